@@ -1,0 +1,40 @@
+// The 320x200 work image, the fade tables and presentation into the display's
+// pixel format and layout.
+#pragma once
+#include <cstdint>
+
+namespace vantor {
+
+inline constexpr int SCREEN_W = 320;
+inline constexpr int SCREEN_H = 200;
+inline constexpr int SCREEN_PIXELS = SCREEN_W * SCREEN_H;
+inline constexpr int FULL_W = 640; // full-screen surface
+inline constexpr int FULL_H = 480;
+
+// 0x00RRGGBB, rows of 320, top row first. Aligned for the vector loops.
+alignas(64) extern uint32_t frame_buffer[SCREEN_PIXELS];
+
+alignas(64) extern uint8_t fade_sub_table[256][256]; // [level][v] = max(v - level, 0)
+alignas(64) extern uint8_t fade_add_table[256][256]; // [level][v] = min(v + level, 255)
+
+void clear_image(uint32_t* image);
+void build_fade_tables();
+
+// Rewrites the 256000 bytes from byte_offset after image through row level & 255
+// of the table fade_white selects (the X byte too).
+void fade_frame(int32_t level, uint32_t* image, int byte_offset);
+
+// Shows the picture whose first pixel lies byte_offset bytes after image:
+// advances the frame timing, pumps one message, converts and blits.
+void present_frame(const uint32_t* image, int byte_offset);
+
+enum class Layout { window, fullscreen };
+
+// The pure conversion step of present_frame: 200 rows of 320 source pixels (1280
+// bytes apart) into dest, whose rows are pitch bytes apart. Window: pixel (x, y)
+// to (x, y) of a 320x200 surface. Full screen: to (2x, 40 + 2y) of a 640x480
+// surface, leaving every other byte as it is. Bit depths other than 16, 24, 32
+// write nothing.
+void convert_picture(const uint8_t* source, int bits, Layout layout, uint8_t* dest, int pitch);
+
+} // namespace vantor

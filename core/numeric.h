@@ -1,0 +1,38 @@
+// Number rules every pixel and sample depends on: truncation to int32, wrapping
+// 32-bit sums, the shared pseudo-random generator and pi as the original wrote it.
+#pragma once
+#include <cstdint>
+
+namespace vantor {
+
+// pi as the decimal the original used; mesh shapes depend on the missing digits
+// (a ring radius comes out as 63, not 64).
+inline constexpr double PI = 3.1415926;
+inline constexpr double HALF_PI = 1.5707963;
+inline constexpr double TWO_PI = 6.2831852;
+
+// Float to int32 toward zero; out of range and NaN give -2147483648, as the x87
+// store did. A plain cast is undefined behaviour there.
+inline int32_t trunc_i32(long double v) {
+    if (!(v > -2147483649.0L && v < 2147483648.0L)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// 32-bit two's complement sums and products that must wrap.
+inline int32_t wrap_add(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrap_sub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t wrap_mul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// The one generator the whole program shares. Textures, star fields and jitter
+// depend on this exact sequence, so it is ours and not the C library's.
+void srand(uint32_t seed);
+int rand();
+uint32_t rand_seed(); // the current seed, for tests and dumps
+
+} // namespace vantor

@@ -1,0 +1,15 @@
+// Start-up precalculation and its progress bar.
+#pragma once
+
+namespace vantor {
+
+// Steps done so far (the bar is drawn one step behind); 0 at program start.
+extern int progress_width;
+
+// Pumps one message and lengthens the bar by steps pixels, one per retrace.
+void update_progress(int steps);
+
+// Builds every sprite, table, mesh and texture the scenes need, in a fixed order.
+void precalculate_all();
+
+} // namespace vantor

@@ -1,0 +1,37 @@
+// The clock, the per-frame timing with its self-decaying levels, and the music
+// position.
+#pragma once
+#include <cstdint>
+
+namespace vantor {
+
+inline constexpr double TICKS_PER_SECOND = 1194630.0;
+inline constexpr double TICKS_PER_MS = 1194.63;
+inline constexpr uint16_t NO_POSITION = 0xFFFF;
+
+// Shared levels moved once per presented frame; all zero at program start.
+extern int32_t fade_level; // kept in 0..255
+extern int32_t fade_rate;
+extern uint8_t fade_white; // 0: towards black, else towards white
+extern float ramp_level;   // never below 0
+extern float ramp_rate;
+extern float shake_level; // never below 0
+extern float frame_factor; // last frame's length in nominal frames of 1/60 s
+
+// Milliseconds since program start times 1194.63, in extended precision.
+long double clock_ticks();
+
+void update_frame_timing();
+
+// (order << 8) | row of the playing song; 0xFFFF when none is available.
+uint16_t music_position();
+
+// Packs the library's position word (order in the low half, row in the high half).
+inline uint16_t pack_position(uint32_t p) {
+    return static_cast<uint16_t>(((p & 0xFF) << 8) | ((p >> 16) & 0xFF));
+}
+
+// Back to the program-start state, for tests and repeated offline runs.
+void reset_frame_timing();
+
+} // namespace vantor

@@ -1,0 +1,25 @@
+#include <cstring>
+
+#include "core/numeric.h"
+#include "core/timing.h"
+#include "gen/effects.h"
+
+namespace vantor {
+
+alignas(64) uint32_t jitter_image[202 * 320];
+
+void jitter_lines(const uint32_t* source) {
+    const int32_t range = wrap_add(trunc_i32(shake_level), 1);
+    for (int i = 0; i < 200; ++i) {
+        const int32_t s = rand() % range - range / 2;
+        const uint32_t* src = source + i * 320;
+        uint32_t* dst = jitter_image + (i + 1) * 320;
+        // The uncovered margin keeps what the previous call left there.
+        if (s > 0)
+            std::memmove(dst + s, src, static_cast<size_t>(320 - s) * 4);
+        else
+            std::memmove(dst, src - s, static_cast<size_t>(320 + s) * 4);
+    }
+}
+
+} // namespace vantor

@@ -1,0 +1,55 @@
+// The offline platform: a virtual clock that moves by exactly one frame period
+// per presented frame, surfaces in memory, and a sink that receives each
+// presented frame. Used by the tests and the capture tool.
+#pragma once
+#include <cstdint>
+
+#include "core/frame.h"
+
+namespace vantor {
+
+// The virtual clock counts units of 1 / (fps x 64) s: a presented frame moves it
+// by 64 units, a poll while a scene waits for its start by 1.
+inline constexpr int UNITS_PER_FRAME = 64;
+
+struct OfflineFrame {
+    uint64_t number;        // 0 for the black frame of the start-up
+    uint16_t position;      // music position read when the frame was presented
+    uint64_t time_units;    // virtual time of the presentation
+    const uint8_t* surface; // the off-screen surface as converted
+    int width, height, pitch, bits;
+    Layout layout;
+};
+
+using FrameSink = void (*)(const OfflineFrame& frame, void* user);
+
+enum class OfflineEvent { escape, close_window, frame_click };
+
+// Frame rate (1..240) and surface bit depth (16, 24 or 32) of the next run; the
+// layout follows the fullscreen setting. Also resets the clock and the queue.
+void offline_configure(int fps, int bits);
+void offline_set_sink(FrameSink sink, void* user);
+// An input event taken by the first message pump after frame number at_frame
+// has been presented.
+void offline_queue_event(uint64_t at_frame, OfflineEvent event);
+
+int offline_fps();
+uint64_t offline_time_units();
+uint64_t offline_frames_presented();
+bool offline_display_open();
+uint32_t offline_sound_free_calls();
+
+// The 320x200 picture of a presented frame, back in 0x00RRGGBB (exact for
+// 32 bits; 16 and 24 bits give the converted colours).
+void offline_frame_picture(const OfflineFrame& frame, uint32_t* picture);
+// FNV-1a over the 64000 pixels of a picture.
+uint64_t picture_hash(const uint32_t* picture);
+
+// The sound output back to its state before sound_init.
+void offline_reset_sound();
+
+// Everything the program holds between start-up and the end of the show, back to
+// program start, so that one process can run the show more than once.
+void offline_reset_run();
+
+} // namespace vantor

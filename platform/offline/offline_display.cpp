@@ -1,0 +1,187 @@
+// Display, input and clock of the offline platform.
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/precalc.h"
+#include "core/settings.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "gen/effects.h"
+#include "music/song.h"
+#include "music/sound.h"
+#include "platform/offline/offline.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+int display_bits = 32;
+int display_pitch = 0;
+
+namespace {
+
+int fps = 60;
+int configured_bits = 32;
+uint64_t time_units = 0;
+uint64_t frames_presented = 0;
+bool display_open = false;
+alignas(64) uint8_t surface[FULL_W * FULL_H * 4];
+int surface_width = 0, surface_height = 0, surface_pitch = 0;
+FrameSink frame_sink = nullptr;
+void* sink_user = nullptr;
+
+struct QueuedEvent {
+    uint64_t at_frame;
+    OfflineEvent event;
+};
+constexpr int MAX_EVENTS = 16;
+QueuedEvent events[MAX_EVENTS];
+int event_count = 0;
+
+} // namespace
+
+void offline_configure(int frames_per_second, int bits) {
+    fps = frames_per_second;
+    configured_bits = bits;
+    time_units = 0;
+    frames_presented = 0;
+    event_count = 0;
+}
+
+void offline_set_sink(FrameSink sink, void* user) {
+    frame_sink = sink;
+    sink_user = user;
+}
+
+void offline_queue_event(uint64_t at_frame, OfflineEvent event) {
+    if (event_count < MAX_EVENTS) events[event_count++] = {at_frame, event};
+}
+
+int offline_fps() { return fps; }
+uint64_t offline_time_units() { return time_units; }
+uint64_t offline_frames_presented() { return frames_presented; }
+bool offline_display_open() { return display_open; }
+
+long double platform_milliseconds() {
+    return static_cast<long double>(time_units) * 1000.0L /
+           (static_cast<long double>(fps) * UNITS_PER_FRAME);
+}
+
+int setup_display() {
+    synthesize_samples();
+    precalculate_all();
+    display_bits = configured_bits;
+    const int bytes = display_bits / 8;
+    surface_width = fullscreen ? FULL_W : SCREEN_W;
+    surface_height = fullscreen ? FULL_H : SCREEN_H;
+    surface_pitch = surface_width * bytes;
+    display_pitch = surface_pitch;
+    display_open = true;
+    std::memset(surface, 0, sizeof surface);
+    clear_image(frame_buffer);
+    present_frame(frame_buffer, 0);
+    start_music(sample_rate, device_flags);
+    return 1;
+}
+
+void shutdown_display() { display_open = false; }
+
+LockResult lock_offscreen(uint8_t** pixels, int* pitch) {
+    if (!display_open) return LockResult::failed;
+    *pixels = surface;
+    *pitch = surface_pitch;
+    return LockResult::ok;
+}
+
+void unlock_offscreen() {}
+
+void blit_offscreen() {
+    if (display_open) {
+        if (frame_sink) {
+            const OfflineFrame frame{frames_presented, music_position(), time_units, surface,
+                                     surface_width, surface_height, surface_pitch, display_bits,
+                                     fullscreen ? Layout::fullscreen : Layout::window};
+            frame_sink(frame, sink_user);
+        }
+        ++frames_presented;
+    }
+    time_units += UNITS_PER_FRAME;
+}
+
+bool restore_surfaces() { return display_open; }
+
+bool pump_one_message() {
+    for (int i = 0; i < event_count; ++i) {
+        if (events[i].at_frame > frames_presented) continue;
+        const OfflineEvent event = events[i].event;
+        events[i] = events[--event_count];
+        switch (event) {
+        case OfflineEvent::escape:
+            sound_free();
+            shutdown_display();
+            return false;
+        case OfflineEvent::close_window:
+            sound_free();
+            shutdown_display();
+            return true;
+        case OfflineEvent::frame_click: return false;
+        }
+    }
+    return true;
+}
+
+void wait_for_retrace() {}
+
+void wait_pause() { ++time_units; }
+
+void draw_progress_bar(int) {}
+
+void show_message_box(const char*, const char*, bool) {}
+
+void offline_frame_picture(const OfflineFrame& frame, uint32_t* picture) {
+    const bool full = frame.layout == Layout::fullscreen;
+    const int bytes = frame.bits / 8;
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const uint8_t* row = frame.surface + static_cast<long>(full ? 40 + 2 * y : y) * frame.pitch;
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const uint8_t* p = row + (full ? 2 * x : x) * bytes;
+            uint32_t v;
+            if (bytes == 2) {
+                const uint32_t w = p[0] | (p[1] << 8);
+                v = ((w >> 11) << 19) | (((w >> 5) & 63) << 10) | ((w & 31) << 3);
+            } else if (bytes == 3) {
+                v = p[0] | (p[1] << 8) | (p[2] << 16);
+            } else {
+                v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+            }
+            picture[y * SCREEN_W + x] = v;
+        }
+    }
+}
+
+uint64_t picture_hash(const uint32_t* picture) {
+    uint64_t h = 1469598103934665603ull;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(picture);
+    for (int i = 0; i < SCREEN_PIXELS * 4; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void offline_reset_run() {
+    time_units = 0;
+    frames_presented = 0;
+    event_count = 0;
+    display_open = false;
+    offline_reset_sound();
+    reset_frame_timing();
+    reset_scene_state();
+    reset_timeline_state();
+    progress_width = 0;
+    song_handle = 0;
+    srand(1);
+    std::memset(jitter_image, 0, sizeof jitter_image);
+}
+
+} // namespace vantor

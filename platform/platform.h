@@ -1,0 +1,50 @@
+// What the demo core needs of a display, an input queue and a clock. Two
+// implementations are chosen at link time: platform/live (SDL2, GTK) for the
+// program and platform/offline (a virtual clock) for tests and capture.
+#pragma once
+#include <cstdint>
+
+namespace vantor {
+
+// Set up by setup_display, read by present_frame.
+extern int display_bits;  // 16, 24 or 32
+extern int display_pitch; // bytes per row of the full-screen surfaces
+
+// Runs the whole start-up after the options: progress dialog, synthesis,
+// precalculation, window and surfaces, one black frame, music start. Returns 1
+// when the demo can run, 0 when start-up failed (any message already shown).
+int setup_display();
+
+// Releases the display; does nothing when it is already released.
+void shutdown_display();
+
+enum class LockResult { ok, lost, failed };
+// Locks the off-screen surface for writing. ok fills pixels and pitch.
+LockResult lock_offscreen(uint8_t** pixels, int* pitch);
+void unlock_offscreen();
+// Copies the off-screen surface onto the window (or screen).
+void blit_offscreen();
+// Restores lost surfaces; true only if all came back.
+bool restore_surfaces();
+
+// Takes at most one pending input or window event and handles it. False when
+// drawing must stop for this call (Escape, or a press on the window frame).
+bool pump_one_message();
+
+// Waits for the next vertical blank (or the next tick of the refresh rate).
+void wait_for_retrace();
+
+// The pause between two polls of the song position while a scene waits for its
+// start.
+void wait_pause();
+
+// Redraws the progress bar of the "Please wait..." dialog at width pixels.
+void draw_progress_bar(int width);
+
+// Milliseconds since program start, from a monotonic clock.
+long double platform_milliseconds();
+
+// A start-up failure message, owned by the demo window where there is one.
+void show_message_box(const char* text, const char* caption, bool warning);
+
+} // namespace vantor

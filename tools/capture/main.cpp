@@ -1,0 +1,87 @@
+// vantor-capture: renders the show offline on a virtual clock, exactly and
+// faster than real time.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/settings.h"
+#include "core/timeline.h"
+#include "platform/offline/offline.h"
+#include "platform/platform.h"
+
+using namespace vantor;
+
+namespace {
+
+const char usage[] =
+    "Usage: vantor-capture [OPTIONS]\n"
+    "Renders the show offline on a virtual clock, frame by frame.\n"
+    "\n"
+    "  --hashes        print one line per presented frame:\n"
+    "                  <frame> <music position, 4 hex digits> <picture hash, 16 hex digits>\n"
+    "  --fps N         frames per second of the virtual clock, 1 to 240 (default 60)\n"
+    "  --help          show this text\n";
+
+struct Options {
+    bool hashes = false;
+    int fps = 60;
+};
+
+[[noreturn]] void fail(const char* fmt, const char* arg) {
+    std::fprintf(stderr, "vantor-capture: ");
+    std::fprintf(stderr, fmt, arg);
+    std::fprintf(stderr, "\nTry 'vantor-capture --help'.\n");
+    std::exit(2);
+}
+
+bool parse_int(const char* text, long lo, long hi, int* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        } else if (!std::strcmp(a, "--hashes")) {
+            o.hashes = true;
+        } else if (!std::strcmp(a, "--fps")) {
+            if (i + 1 >= argc) fail("%s needs a value", a);
+            if (!parse_int(argv[++i], 1, 240, &o.fps))
+                fail("--fps must be a whole number from 1 to 240, not '%s'", argv[i]);
+        } else {
+            fail("unknown option '%s'", a);
+        }
+    }
+    return o;
+}
+
+void print_hash(const OfflineFrame& frame, void*) {
+    static uint32_t picture[SCREEN_PIXELS];
+    offline_frame_picture(frame, picture);
+    std::printf("%" PRIu64 " %04X %016" PRIx64 "\n", frame.number, frame.position,
+                picture_hash(picture));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    offline_configure(o.fps, 32);
+    if (o.hashes) offline_set_sink(print_hash, nullptr);
+    if (!setup_display()) return 1;
+    run_demo();
+    std::fflush(stdout);
+    return 0;
+}

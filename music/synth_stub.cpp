@@ -5,8 +5,6 @@
 
 namespace vantor {
 
-void build_song_image() {}
-
 void synthesize_samples() {
     build_song_image();
     for (int slot = 0; slot < 22; ++slot) update_progress(7);

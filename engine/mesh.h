@@ -1,0 +1,48 @@
+// What the polygon scenes share on top of the transform and the rasterizers:
+// vertex normals, the corner set-up of a face and the sphere object.
+#pragma once
+#include <cstdint>
+
+#include "engine/transform.h"
+
+namespace vantor {
+
+inline constexpr int MAX_VERTEX_NORMALS = 5000;
+inline constexpr int OBJECT_VERTEX_COUNT = 384;
+inline constexpr int OBJECT_FACE_COUNT = 128;
+
+// Normals of length 160, one per vertex of the last mesh given to
+// compute_vertex_normals.
+extern Vec3i vertex_normals[MAX_VERTEX_NORMALS];
+
+// The shared sphere: every face owns its three vertices (face f is 3f, 3f + 1,
+// 3f + 2), wound to face inwards.
+extern Vec3i object_vertices[OBJECT_VERTEX_COUNT];
+extern Face object_faces[OBJECT_FACE_COUNT];
+
+Vec3i vector_sub(Vec3i a, Vec3i b);   // b - a, wrapping
+Vec3i vector_cross(Vec3i a, Vec3i b); // a x b, wrapping
+// The mean of a and b rescaled to length 160; a zero mean gives (0, 0, 0).
+Vec3i mean_normal(Vec3i a, Vec3i b);
+
+// Each face in turn pulls the normals of its corners half-way towards its own
+// (unnormalised) normal, so later faces weigh more. Untouched vertices get
+// (0, 0, 0).
+void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vertices,
+                            int vertex_count);
+
+// The corners of current_face in points, moved to image coordinates (+160,
+// +100), into tex_triangle's x and y.
+void set_triangle_positions(const Vec3i* points);
+// u = int(x x factor + 128), v = int(y x factor + 128) of the corners of
+// current_face in values, into tex_triangle's u and v.
+void set_triangle_texcoords(const Vec3i* values, float factor);
+
+// object_faces and object_vertices from the 2-level geosphere, times 80.
+void build_sphere_object();
+
+// Draws the faces of the sphere object that show their inner side, with the
+// shared angles and offsets, at scale 4 (a backdrop dome around the scene).
+void draw_sphere_object(const uint32_t* texture);
+
+} // namespace vantor

@@ -1,0 +1,60 @@
+// Point transform with perspective projection, and the depth sort that orders
+// faces far to near for the painter's drawing.
+#pragma once
+#include <cstdint>
+
+namespace vantor {
+
+// A point or normal: x to the right, y downwards, z towards the viewer.
+struct Vec3i {
+    int32_t x, y, z;
+};
+static_assert(sizeof(Vec3i) == 12);
+
+// A triangle of a face list: three vertex indices (not multiplied by 3).
+struct Face {
+    int32_t a, b, c;
+};
+static_assert(sizeof(Face) == 12);
+
+struct SortItem {
+    int32_t id;  // face number
+    int32_t key; // ordered as unsigned
+};
+static_assert(sizeof(SortItem) == 8);
+
+inline constexpr int MAX_PROJECTED_POINTS = 3000;
+inline constexpr int MAX_PROJECTED_NORMALS = 5000;
+inline constexpr int MAX_SORT_ITEMS = 4000;
+
+// Screen x and y relative to the image centre, and depth = z + 32768.
+extern Vec3i projected_points[MAX_PROJECTED_POINTS];
+extern Vec3i projected_normals[MAX_PROJECTED_NORMALS];
+
+// Scene mesh drawers sort with the first pair; the sphere object (and the beam
+// sphere's drawer) with the second, so the sphere can be drawn in the middle of
+// another mesh's drawing without upsetting its order.
+extern SortItem sort_items[MAX_SORT_ITEMS];
+extern SortItem sort_scratch[MAX_SORT_ITEMS];
+extern SortItem object_sort_items[MAX_SORT_ITEMS];
+extern SortItem object_sort_scratch[MAX_SORT_ITEMS];
+
+// Scales, rotates (about Y, then X, then Z, angles in 1/256 turns), translates by
+// offset_x/y/z (core/timeline.h) and projects count points of src into dst;
+// every step truncates to int. src is left as it is.
+void transform_points(const Vec3i* src, Vec3i* dst, float angle_about_x, float angle_about_y,
+                      float angle_about_z, int count, float scale, float perspective);
+
+// Sorts the first count records of items by unsigned key, stably, through
+// scratch. Afterwards items is in full-key order and scratch in the order of the
+// keys' low 24 bits; the drawers read scratch (their keys are below 2^24).
+void depth_sort(SortItem* items, SortItem* scratch, int count);
+
+// One stable counting pass on byte number byte (0 = lowest) of the keys.
+void radix_sort_pass(int byte, int count, const SortItem* src, SortItem* dst);
+
+// The drawers' key of the face with corners a, b, c (vertex indices): mean
+// depth, truncated toward zero, plus 400.
+int32_t face_depth_key(const Vec3i* points, int32_t a, int32_t b, int32_t c);
+
+} // namespace vantor

@@ -12,7 +12,9 @@ alignas(64) uint32_t frame_buffer[SCREEN_PIXELS];
 alignas(64) uint8_t fade_sub_table[256][256];
 alignas(64) uint8_t fade_add_table[256][256];
 
-void clear_image(uint32_t* image) { std::memset(image, 0, SCREEN_PIXELS * sizeof(uint32_t)); }
+void clear_image(uint32_t* image) {
+    std::memset(image, 0, SCREEN_PIXELS * sizeof(uint32_t));
+}
 
 void build_fade_tables() {
     for (int level = 0; level < 256; ++level) {
@@ -37,8 +39,8 @@ static void convert_rows(const uint8_t* src, uint8_t* dest, int pitch, int dest_
         uint8_t* d = dest + static_cast<long>(y) * pitch;
         for (int x = 0; x < SCREEN_W; ++x, s += 4, d += dest_step) {
             if constexpr (Bytes == 2) {
-                uint16_t w = static_cast<uint16_t>(((s[2] >> 3) << 11) | ((s[1] >> 2) << 5) |
-                                                   (s[0] >> 3));
+                uint16_t w =
+                    static_cast<uint16_t>(((s[2] >> 3) << 11) | ((s[1] >> 2) << 5) | (s[0] >> 3));
                 d[0] = static_cast<uint8_t>(w);
                 d[1] = static_cast<uint8_t>(w >> 8);
             } else if constexpr (Bytes == 3) {
@@ -58,10 +60,17 @@ void convert_picture(const uint8_t* source, int bits, Layout layout, uint8_t* de
     uint8_t* start = full ? dest + 40L * pitch : dest;
     const int row_pitch = full ? 2 * pitch : pitch;
     switch (bits) {
-    case 16: convert_rows<2>(source, start, row_pitch, full ? 4 : 2); break;
-    case 24: convert_rows<3>(source, start, row_pitch, full ? 6 : 3); break;
-    case 32: convert_rows<4>(source, start, row_pitch, full ? 8 : 4); break;
-    default: break;
+    case 16:
+        convert_rows<2>(source, start, row_pitch, full ? 4 : 2);
+        break;
+    case 24:
+        convert_rows<3>(source, start, row_pitch, full ? 6 : 3);
+        break;
+    case 32:
+        convert_rows<4>(source, start, row_pitch, full ? 8 : 4);
+        break;
+    default:
+        break;
     }
 }
 
@@ -77,8 +86,11 @@ void present_frame(const uint32_t* image, int byte_offset) {
                         fullscreen ? display_pitch : pitch);
         unlock_offscreen();
         break;
-    case LockResult::lost: restore_surfaces(); break;
-    case LockResult::failed: break;
+    case LockResult::lost:
+        restore_surfaces();
+        break;
+    case LockResult::failed:
+        break;
     }
     blit_offscreen();
 }

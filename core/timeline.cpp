@@ -52,15 +52,15 @@ namespace {
 enum class Tail { standard, jitter_retrace, jitter_fade };
 
 struct StepRule {
-    int32_t start;       // -1: no wait
-    bool sets_fade;      // fade at start
+    int32_t start;  // -1: no wait
+    bool sets_fade; // fade at start
     uint8_t start_white;
     int32_t start_level, start_rate;
-    double k, c;         // time base
-    int32_t end;         // ends when pos > end; -1: the last scene's rule
-    bool per_frame;      // draws first, tests the position after drawing
+    double k, c;    // time base
+    int32_t end;    // ends when pos > end; -1: the last scene's rule
+    bool per_frame; // draws first, tests the position after drawing
     Tail tail;
-    uint32_t colour;     // of the stand-in picture
+    uint32_t colour; // of the stand-in picture
 };
 
 constexpr StepRule step_rules[14] = {
@@ -114,7 +114,9 @@ void timeline_cues(int step, uint16_t pos, bool& fired) {
 
 void end_frame(Tail tail) {
     switch (tail) {
-    case Tail::standard: standard_tail(); break;
+    case Tail::standard:
+        standard_tail();
+        break;
     case Tail::jitter_retrace:
         jitter_lines(frame_buffer);
         wait_for_retrace();
@@ -133,16 +135,25 @@ void end_frame(Tail tail) {
 void run_stand_in_scene(int step) {
     const StepRule& rule = step_rules[step - 1];
     switch (step) { // set-up before waiting
-    case 1: shake_level = 1.0f; break;
-    case 2: shake_level = 4.0f; break;
+    case 1:
+        shake_level = 1.0f;
+        break;
+    case 2:
+        shake_level = 4.0f;
+        break;
     case 6:
-    case 8: shake_level = 1.0f; break;
-    case 7: fade_white = 0; break;
+    case 8:
+        shake_level = 1.0f;
+        break;
+    case 7:
+        fade_white = 0;
+        break;
     case 14:
         ramp_rate = 0.0f;
         ramp_level = 10000.0f;
         break;
-    default: break;
+    default:
+        break;
     }
     if (rule.start >= 0) wait_for_position(rule.start);
     if (rule.sets_fade) {

@@ -19,7 +19,9 @@ float frame_factor = 0.0f;
 static float current_reading = 0.0f;
 static float previous_reading = 0.0f;
 
-long double clock_ticks() { return platform_milliseconds() * 1194.63; }
+long double clock_ticks() {
+    return platform_milliseconds() * 1194.63;
+}
 
 void update_frame_timing() {
     const long double t = clock_ticks();
@@ -46,7 +48,9 @@ void update_frame_timing() {
     shake_level = s < 0.0f ? 0.0f : s;
 }
 
-uint16_t music_position() { return pack_position(sound_position(song_handle)); }
+uint16_t music_position() {
+    return pack_position(sound_position(song_handle));
+}
 
 void reset_frame_timing() {
     fade_level = fade_rate = 0;

@@ -15,7 +15,7 @@ extern int32_t fade_rate;
 extern uint8_t fade_white; // 0: towards black, else towards white
 extern float ramp_level;   // never below 0
 extern float ramp_rate;
-extern float shake_level; // never below 0
+extern float shake_level;  // never below 0
 extern float frame_factor; // last frame's length in nominal frames of 1/60 s
 
 // Milliseconds since program start times 1194.63, in extended precision.

@@ -34,6 +34,8 @@ void offline_set_sink(FrameSink sink, void* user);
 void offline_queue_event(uint64_t at_frame, OfflineEvent event);
 
 int offline_fps();
+// Moves the virtual clock on without presenting (for tests of the frame timing).
+void offline_advance(uint64_t units);
 uint64_t offline_time_units();
 uint64_t offline_frames_presented();
 bool offline_display_open();

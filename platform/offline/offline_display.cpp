@@ -57,10 +57,21 @@ void offline_queue_event(uint64_t at_frame, OfflineEvent event) {
     if (event_count < MAX_EVENTS) events[event_count++] = {at_frame, event};
 }
 
-int offline_fps() { return fps; }
-uint64_t offline_time_units() { return time_units; }
-uint64_t offline_frames_presented() { return frames_presented; }
-bool offline_display_open() { return display_open; }
+int offline_fps() {
+    return fps;
+}
+void offline_advance(uint64_t units) {
+    time_units += units;
+}
+uint64_t offline_time_units() {
+    return time_units;
+}
+uint64_t offline_frames_presented() {
+    return frames_presented;
+}
+bool offline_display_open() {
+    return display_open;
+}
 
 long double platform_milliseconds() {
     return static_cast<long double>(time_units) * 1000.0L /
@@ -84,7 +95,9 @@ int setup_display() {
     return 1;
 }
 
-void shutdown_display() { display_open = false; }
+void shutdown_display() {
+    display_open = false;
+}
 
 LockResult lock_offscreen(uint8_t** pixels, int* pitch) {
     if (!display_open) return LockResult::failed;
@@ -98,8 +111,14 @@ void unlock_offscreen() {}
 void blit_offscreen() {
     if (display_open) {
         if (frame_sink) {
-            const OfflineFrame frame{frames_presented, music_position(), time_units, surface,
-                                     surface_width, surface_height, surface_pitch, display_bits,
+            const OfflineFrame frame{frames_presented,
+                                     music_position(),
+                                     time_units,
+                                     surface,
+                                     surface_width,
+                                     surface_height,
+                                     surface_pitch,
+                                     display_bits,
                                      fullscreen ? Layout::fullscreen : Layout::window};
             frame_sink(frame, sink_user);
         }
@@ -108,7 +127,9 @@ void blit_offscreen() {
     time_units += UNITS_PER_FRAME;
 }
 
-bool restore_surfaces() { return display_open; }
+bool restore_surfaces() {
+    return display_open;
+}
 
 bool pump_one_message() {
     for (int i = 0; i < event_count; ++i) {
@@ -124,7 +145,8 @@ bool pump_one_message() {
             sound_free();
             shutdown_display();
             return true;
-        case OfflineEvent::frame_click: return false;
+        case OfflineEvent::frame_click:
+            return false;
         }
     }
     return true;
@@ -132,7 +154,9 @@ bool pump_one_message() {
 
 void wait_for_retrace() {}
 
-void wait_pause() { ++time_units; }
+void wait_pause() {
+    ++time_units;
+}
 
 void draw_progress_bar(int) {}
 

@@ -14,7 +14,9 @@ uint64_t play_start = 0;
 uint32_t free_calls = 0;
 } // namespace
 
-uint32_t sound_version() { return SOUND_VERSION; }
+uint32_t sound_version() {
+    return SOUND_VERSION;
+}
 
 bool sound_init(int, int) {
     initialised = true;
@@ -22,7 +24,9 @@ bool sound_init(int, int) {
     return true;
 }
 
-uint32_t sound_load_song(const uint8_t*, uint32_t) { return initialised ? 1 : 0; }
+uint32_t sound_load_song(const uint8_t*, uint32_t) {
+    return initialised ? 1 : 0;
+}
 
 void sound_start() {}
 
@@ -49,7 +53,9 @@ void sound_free() {
     playing = false;
 }
 
-uint32_t offline_sound_free_calls() { return free_calls; }
+uint32_t offline_sound_free_calls() {
+    return free_calls;
+}
 
 void offline_reset_sound() {
     initialised = freed = playing = false;

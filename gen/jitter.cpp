@@ -9,9 +9,14 @@ namespace vantor {
 alignas(64) uint32_t jitter_image[202 * 320];
 
 void jitter_lines(const uint32_t* source) {
-    const int32_t range = wrap_add(trunc_i32(shake_level), 1);
+    int32_t range = wrap_add(trunc_i32(shake_level), 1);
+    // A shake level between -2 and -1 would divide by zero; it means no shake.
+    if (range == 0) range = 1;
     for (int i = 0; i < 200; ++i) {
         const int32_t s = rand() % range - range / 2;
+        // A shift of a whole row or more moves every source pixel off the
+        // picture, so the row keeps all of its previous content.
+        if (s >= 320 || s <= -320) continue;
         const uint32_t* src = source + i * 320;
         uint32_t* dst = jitter_image + (i + 1) * 320;
         // The uncovered margin keeps what the previous call left there.

@@ -1,0 +1,107 @@
+#include <cstdint>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "gen/effects.h"
+#include "gen/pixel_ops.h"
+
+namespace vantor {
+
+// Both blurs run in place from the top left, so the left and upper neighbours
+// already hold this pass's values; that smear is part of the look.
+void blur_image(uint32_t* image) {
+    for (int y = 1; y <= 198; ++y) {
+        uint32_t* p = image + y * 320;
+        for (int x = 1; x <= 318; ++x)
+            p[x] =
+                quarter(p[x - 1]) + quarter(p[x + 1]) + quarter(p[x + 320]) + quarter(p[x - 320]);
+    }
+}
+
+// Addressing is linear: column 0 takes its left neighbour from column 255 of
+// the row above, and columns 254 and 255 are never written.
+void blur_texture(uint32_t* texture) {
+    for (int y = 1; y <= 254; ++y) {
+        uint32_t* p = texture + y * 256;
+        for (int x = 0; x <= 253; ++x)
+            p[x] =
+                quarter(p[x - 1]) + quarter(p[x + 1]) + quarter(p[x + 256]) + quarter(p[x - 256]);
+    }
+}
+
+void draw_glow_sprite(int cx, int cy, int16_t size, uint8_t red_shift, uint8_t green_shift,
+                      uint8_t blue_shift, const uint32_t* sprite) {
+    if (size < 1) return;
+    // 8.8 steps through the 128 sprite pixels; u and v are 16-bit counters.
+    const uint32_t step = 32768 / size;
+    int x = cx - size / 2;
+    int y = cy - size / 2;
+    int w = size;
+    int h = size;
+    uint32_t ustart = 0;
+    uint32_t vstart = 0;
+    if (x + w > SCREEN_W) w = SCREEN_W - x;
+    if (y + h > SCREEN_H) h = SCREEN_H - y;
+    if (x < 0) {
+        w += x;
+        ustart = step * static_cast<uint32_t>(-x);
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        vstart = step * static_cast<uint32_t>(-y);
+        y = 0;
+    }
+    if (w <= 0 || h <= 0) return;
+    uint16_t v = static_cast<uint16_t>(vstart);
+    for (int row = 0; row < h; ++row) {
+        const uint32_t* s = sprite + (v >> 8) * 128;
+        v = static_cast<uint16_t>(v + step);
+        uint32_t* d = frame_buffer + (y + row) * SCREEN_W + x;
+        uint16_t u = static_cast<uint16_t>(ustart);
+        for (int i = 0; i < w; ++i) {
+            d[i] = add_shifted_saturating(d[i], s[u >> 8], red_shift, green_shift, blue_shift);
+            u = static_cast<uint16_t>(u + step);
+        }
+    }
+}
+
+void draw_scaled_image(int x, int y, int source_width, int source_height, int width, int height,
+                       int first_row, uint8_t opaque, const uint32_t* source) {
+    // The steps come from the unclipped size, so clipping never changes the scale.
+    const int32_t du = width ? wrap_mul(source_width, 65536) / width : 0;
+    const int32_t dv = height ? wrap_mul(source_height, 65536) / height : 0;
+    if (x + width > SCREEN_W) width = SCREEN_W - x;
+    if (y + height > SCREEN_H) height = SCREEN_H - y;
+    uint32_t ustart = 0;
+    uint32_t vstart = 0;
+    if (x < 0) {
+        width += x;
+        ustart = static_cast<uint32_t>(du) * static_cast<uint32_t>(-x);
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        vstart = static_cast<uint32_t>(dv) * static_cast<uint32_t>(-y);
+        y = 0;
+    }
+    if (width <= 0 || height <= 0) return;
+    uint32_t v = vstart;
+    for (int row = 0; row < height; ++row) {
+        const uint32_t* s = source + (first_row + static_cast<int>(v >> 16)) * source_width;
+        uint32_t* d = frame_buffer + (y + row) * SCREEN_W + x;
+        uint32_t u = ustart;
+        if (opaque == 1) {
+            for (int i = 0; i < width; ++i, u += static_cast<uint32_t>(du)) d[i] = s[u >> 16];
+        } else {
+            // Zero pixels are holes that let the picture underneath show.
+            for (int i = 0; i < width; ++i, u += static_cast<uint32_t>(du)) {
+                const uint32_t p = s[u >> 16];
+                if (p) d[i] = p;
+            }
+        }
+        v += static_cast<uint32_t>(dv);
+    }
+}
+
+} // namespace vantor

@@ -1,6 +1,9 @@
 #include "core/precalc.h"
 
 #include "core/frame.h"
+#include "engine/mesh.h"
+#include "engine/raster.h"
+#include "gen/sprites.h"
 #include "platform/platform.h"
 
 namespace vantor {
@@ -20,13 +23,18 @@ void update_progress(int steps) {
 // Later steps read what earlier ones built, and the texture scripts draw from
 // the shared random generator, so the order is part of every picture.
 void precalculate_all() {
-    update_progress(5); // disc sprite
-    update_progress(5); // flare sprite
+    build_disc_sprite();
+    update_progress(5);
+    build_flare_sprite();
+    update_progress(5);
     build_fade_tables();
     update_progress(7);
-    update_progress(7); // shade table
-    update_progress(7); // geosphere, 2 subdivisions
-    update_progress(7); // sphere object
+    build_shade_table();
+    update_progress(7);
+    build_geosphere(); // geosphere_levels is still 2 here
+    update_progress(7);
+    build_sphere_object();
+    update_progress(7);
     update_progress(7); // washer
     update_progress(7); // glow rosette
     update_progress(8); // sphere with light beams

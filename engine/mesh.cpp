@@ -1,0 +1,126 @@
+#include "engine/mesh.h"
+
+#include <cmath>
+
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "engine/raster.h"
+#include "gen/sprites.h"
+
+namespace vantor {
+
+Vec3i vertex_normals[MAX_VERTEX_NORMALS];
+Vec3i object_vertices[OBJECT_VERTEX_COUNT];
+Face object_faces[OBJECT_FACE_COUNT];
+
+namespace {
+
+// Component i of a point list read as one flat array of ints, as current_face
+// addresses it.
+int32_t element(const Vec3i* points, int32_t i) {
+    const Vec3i& p = points[i / 3];
+    switch (i % 3) {
+    case 0:
+        return p.x;
+    case 1:
+        return p.y;
+    default:
+        return p.z;
+    }
+}
+
+} // namespace
+
+Vec3i vector_sub(Vec3i a, Vec3i b) {
+    return {wrap_sub(b.x, a.x), wrap_sub(b.y, a.y), wrap_sub(b.z, a.z)};
+}
+
+Vec3i vector_cross(Vec3i a, Vec3i b) {
+    return {wrap_sub(wrap_mul(a.y, b.z), wrap_mul(b.y, a.z)),
+            wrap_sub(wrap_mul(a.z, b.x), wrap_mul(a.x, b.z)),
+            wrap_sub(wrap_mul(a.x, b.y), wrap_mul(b.x, a.y))};
+}
+
+Vec3i mean_normal(Vec3i a, Vec3i b) {
+    const Vec3i m{wrap_add(a.x, b.x) / 2, wrap_add(a.y, b.y) / 2, wrap_add(a.z, b.z) / 2};
+    const int32_t q =
+        wrap_add(wrap_add(wrap_mul(m.x, m.x), wrap_mul(m.y, m.y)), wrap_mul(m.z, m.z));
+    // A zero mean (opposite faces, or a degenerate first face) has no direction.
+    if (q == 0) return {0, 0, 0};
+    const float f = static_cast<float>(160.0 / std::sqrt(static_cast<long double>(q)));
+    const long double lf = f;
+    return {trunc_i32(m.x * lf), trunc_i32(m.y * lf), trunc_i32(m.z * lf)};
+}
+
+void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vertices,
+                            int vertex_count) {
+    if (vertex_count > MAX_VERTEX_NORMALS) vertex_count = MAX_VERTEX_NORMALS;
+    for (int i = 0; i < vertex_count; ++i) vertex_normals[i] = {0, 0, 0};
+    for (int f = 0; f < face_count; ++f) {
+        const Face& face = faces[f];
+        const Vec3i e1 = vector_sub(vertices[face.a], vertices[face.b]);
+        const Vec3i e2 = vector_sub(vertices[face.b], vertices[face.c]);
+        const Vec3i n = vector_cross(e1, e2);
+        const int32_t corners[3] = {face.a, face.b, face.c};
+        for (const int32_t i : corners) {
+            if (i >= 0 && i < MAX_VERTEX_NORMALS)
+                vertex_normals[i] = mean_normal(vertex_normals[i], n);
+        }
+    }
+}
+
+void set_triangle_positions(const Vec3i* points) {
+    for (int k = 0; k < 3; ++k) {
+        tex_triangle[k].x = wrap_add(element(points, current_face[k]), 160);
+        tex_triangle[k].y = wrap_add(element(points, current_face[k] + 1), 100);
+    }
+}
+
+void set_triangle_texcoords(const Vec3i* values, float factor) {
+    const long double f = factor;
+    for (int k = 0; k < 3; ++k) {
+        tex_triangle[k].u = trunc_i32(element(values, current_face[k]) * f + 128.0);
+        tex_triangle[k].v = trunc_i32(element(values, current_face[k] + 1) * f + 128.0);
+    }
+}
+
+void build_sphere_object() {
+    for (int f = 0; f < OBJECT_FACE_COUNT; ++f) object_faces[f] = {3 * f, 3 * f + 1, 3 * f + 2};
+    for (int i = 0; i < OBJECT_VERTEX_COUNT; ++i) {
+        const Vec3f& g = geosphere_output[i];
+        object_vertices[i] = {trunc_i32(static_cast<long double>(g.x) * 80.0),
+                              trunc_i32(static_cast<long double>(g.y) * 80.0),
+                              trunc_i32(static_cast<long double>(g.z) * 80.0)};
+    }
+}
+
+void draw_sphere_object(const uint32_t* texture) {
+    transform_points(object_vertices, projected_points, angle_x, angle_y, angle_z,
+                     OBJECT_VERTEX_COUNT, 4.0f, 1.0f);
+    for (int i = 0; i < OBJECT_FACE_COUNT; ++i) {
+        const Face& f = object_faces[i];
+        object_sort_items[i] = {i, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(object_sort_items, object_sort_scratch, OBJECT_FACE_COUNT);
+    for (int j = 0; j < OBJECT_FACE_COUNT; ++j) {
+        const Face& f = object_faces[object_sort_scratch[j].id];
+        current_face[0] = 3 * f.a;
+        current_face[1] = 3 * f.b;
+        current_face[2] = 3 * f.c;
+        set_triangle_positions(projected_points);
+        // Fixed to the sphere: a planar projection along its own z axis.
+        const int32_t corners[3] = {f.a, f.b, f.c};
+        for (int k = 0; k < 3; ++k) {
+            tex_triangle[k].u = 2 * object_vertices[corners[k]].x + 128;
+            tex_triangle[k].v = 2 * object_vertices[corners[k]].y + 128;
+        }
+        const TexVertex* t = tex_triangle;
+        const int32_t winding =
+            wrap_sub(wrap_mul(wrap_sub(t[1].y, t[0].y), wrap_sub(t[2].x, t[0].x)),
+                     wrap_mul(wrap_sub(t[2].y, t[0].y), wrap_sub(t[1].x, t[0].x)));
+        // Only faces showing their inner side, the far half of the dome.
+        if (winding < 0) draw_textured_triangle(texture, 0);
+    }
+}
+
+} // namespace vantor

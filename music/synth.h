@@ -39,6 +39,22 @@ extern SynthTables synth_tables;
 extern int16_t synth_buffer[SYNTH_BUFFER_SIZE];
 extern int32_t harmonic;
 
+// The current slot's length L (whole samples, held as a float) and design rate V.
+extern float slot_length;
+extern float slot_rate;
+
+inline constexpr int KICK_SLOT = 1;
+inline constexpr int KICK_SAMPLES = 20480;
+
+// The steps of the synthesis, for tests. render_layer renders the layer at
+// index b of synth_params into the buffer for the current slot and runs its
+// after-effects (fold, wobble, smooth) over the whole buffer; mix_into_buffer
+// adds with a 32-bit wrap and then saturates; render_kick writes the kick drum
+// over slot 1.
+void render_layer(int b);
+void mix_into_buffer(int i, int32_t v);
+void render_kick();
+
 // Declared with the song (music/song.h): synthesize_samples(), which lays out
 // the song image first, fills the 22 slots and then renders the kick drum into
 // slot 1, advancing the progress bar 7 steps per slot.

@@ -9,6 +9,7 @@
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/timeline.h"
+#include "music/song.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 
@@ -23,11 +24,15 @@ const char usage[] =
     "  --hashes        print one line per presented frame:\n"
     "                  <frame> <music position, 4 hex digits> <picture hash, 16 hex digits>\n"
     "  --fps N         frames per second of the virtual clock, 1 to 240 (default 60)\n"
+    "  --dump-song FILE\n"
+    "                  write the song image with its synthesized samples, exactly\n"
+    "                  what the player loads, to FILE and exit\n"
     "  --help          show this text\n";
 
 struct Options {
     bool hashes = false;
     int fps = 60;
+    const char* dump_song = nullptr;
 };
 
 [[noreturn]] void fail(const char* fmt, const char* arg) {
@@ -60,6 +65,9 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) fail("%s needs a value", a);
             if (!parse_int(argv[++i], 1, 240, &o.fps))
                 fail("--fps must be a whole number from 1 to 240, not '%s'", argv[i]);
+        } else if (!std::strcmp(a, "--dump-song")) {
+            if (i + 1 >= argc) fail("%s needs a file name", a);
+            o.dump_song = argv[++i];
         } else {
             fail("unknown option '%s'", a);
         }
@@ -74,10 +82,29 @@ void print_hash(const OfflineFrame& frame, void*) {
                 picture_hash(picture));
 }
 
+// The image as start_music hands it to the player: laid out and synthesized.
+int dump_song(const char* path) {
+    synthesize_samples(); // lays the image out first
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        std::fprintf(stderr, "vantor-capture: cannot write '%s': %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    const bool written = std::fwrite(song_image, 1, SONG_IMAGE_SIZE, f) == SONG_IMAGE_SIZE;
+    const int saved_errno = errno;
+    if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "vantor-capture: cannot write '%s': %s\n", path,
+                     std::strerror(written ? errno : saved_errno));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    if (o.dump_song) return dump_song(o.dump_song);
     offline_configure(o.fps, 32);
     if (o.hashes) offline_set_sink(print_hash, nullptr);
     if (!setup_display()) return 1;

@@ -3,6 +3,7 @@
 #include "core/frame.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
+#include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "platform/platform.h"
 
@@ -35,17 +36,29 @@ void precalculate_all() {
     update_progress(7);
     build_sphere_object();
     update_progress(7);
+    // Stand-ins: each scene's own precalculation takes over the make_*_textures
+    // step of its line and runs its texture scripts itself, at the same place.
+    make_washer_textures();
     update_progress(7); // washer
     update_progress(7); // glow rosette
+    make_beam_sphere_textures();
     update_progress(8); // sphere with light beams
+    make_pump_textures();
     update_progress(8); // pumping sphere
+    make_cube_textures();
     update_progress(8); // rounded cube
+    make_wheel_textures();
     update_progress(8); // gear rings
+    make_blob_textures();
     update_progress(8); // wobbling blob
     update_progress(8); // star tunnel
+    make_wave_textures();
     update_progress(8); // wave grid
+    make_cell_textures();
     update_progress(8); // dividing cell
+    make_coil_textures();
     update_progress(8); // coil tube
+    make_finale_textures();
     update_progress(8); // finale
     clear_image(frame_buffer);
 }

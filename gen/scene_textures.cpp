@@ -1,0 +1,89 @@
+// Stand-in: each scene's own precalculation takes over its textures and the
+// script runs below as the scenes are built; the order of the steps in
+// precalculate_all keeps every texture's scratch content as it will be.
+#include "gen/scene_textures.h"
+
+#include "gen/texture_script.h"
+
+namespace vantor {
+
+alignas(64) uint32_t washer_texture[65536];
+alignas(64) uint32_t beam_sphere_texture[65536];
+alignas(64) uint32_t pump_texture[65536];
+alignas(64) uint32_t pump_sky_texture[65536];
+alignas(64) uint32_t cube_band_texture[65536];
+alignas(64) uint32_t cube_sky_texture[65536];
+alignas(64) uint32_t wheel_texture[65536];
+alignas(64) uint32_t wheel_sky_texture[65536];
+alignas(64) uint32_t blob_texture[65536];
+alignas(64) uint32_t blob_sky_texture[65536];
+alignas(64) uint32_t wave_texture[65536];
+alignas(64) uint32_t cell_texture[65536];
+alignas(64) uint32_t plane_texture[65536];
+alignas(64) uint32_t coil_texture_a[65536];
+alignas(64) uint32_t coil_texture_b[65536];
+alignas(64) uint32_t coil_backdrop[65536];
+alignas(64) uint32_t ring_texture[65536];
+alignas(64) uint32_t shell_texture[65536];
+
+void make_washer_textures() {
+    run_texture_script(script_6_5, washer_texture);
+}
+
+void make_beam_sphere_textures() {
+    run_texture_script(script_6_7, beam_sphere_texture);
+}
+
+void make_pump_textures() {
+    run_texture_script(script_6_8_a, pump_texture);
+    run_texture_script(script_6_8_b, pump_sky_texture);
+}
+
+void make_cube_textures() {
+    run_texture_script(script_6_4_a, cube_band_texture);
+    run_texture_script(script_6_4_b, cube_sky_texture);
+}
+
+void make_wheel_textures() {
+    run_texture_script(script_6_10_a, wheel_texture);
+    run_texture_script(script_6_10_b, wheel_sky_texture);
+}
+
+void make_blob_textures() {
+    run_texture_script(script_6_3_a, blob_texture);
+    run_texture_script(script_6_3_b, blob_sky_texture);
+}
+
+void make_wave_textures() {
+    run_texture_script(script_6_9, wave_texture);
+}
+
+void make_cell_textures() {
+    run_texture_script(script_6_11_a, cell_texture);
+    run_texture_script(script_6_11_b, plane_texture);
+}
+
+void make_coil_textures() {
+    run_texture_script(script_6_2_a, coil_texture_a);
+    run_texture_script(script_6_2_b, coil_texture_b);
+    run_texture_script(script_6_2_c, coil_backdrop);
+}
+
+void make_finale_textures() {
+    run_texture_script(script_6_12_a, ring_texture);
+    run_texture_script(script_6_12_b, shell_texture);
+}
+
+const SceneTexture scene_textures[18] = {
+    {"washer_texture", washer_texture},       {"beam_sphere_texture", beam_sphere_texture},
+    {"pump_texture", pump_texture},           {"pump_sky_texture", pump_sky_texture},
+    {"cube_band_texture", cube_band_texture}, {"cube_sky_texture", cube_sky_texture},
+    {"wheel_texture", wheel_texture},         {"wheel_sky_texture", wheel_sky_texture},
+    {"blob_texture", blob_texture},           {"blob_sky_texture", blob_sky_texture},
+    {"wave_texture", wave_texture},           {"cell_texture", cell_texture},
+    {"plane_texture", plane_texture},         {"coil_texture_a", coil_texture_a},
+    {"coil_texture_b", coil_texture_b},       {"coil_backdrop", coil_backdrop},
+    {"ring_texture", ring_texture},           {"shell_texture", shell_texture},
+};
+
+} // namespace vantor

@@ -1,0 +1,199 @@
+#include "gen/texture_script.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/numeric.h"
+#include "engine/raster.h"
+#include "gen/pixel_ops.h"
+#include "gen/texture_region.h"
+
+namespace vantor {
+
+namespace {
+
+// Words per instruction, opcode included, indexed by opcode.
+constexpr int instruction_words[15] = {1, 6, 7, 2, 3, 6, 7, 4, 1, 4, 4, 1, 1, 1, 1};
+
+// Only the first 64000 texels (rows 0 to 249) take part in CLEAR, SAVE,
+// AVERAGE and ADD; rows 250 to 255 keep what they hold.
+constexpr int COMBINED_TEXELS = 64000;
+
+uint32_t min255(uint32_t v) {
+    return v > 255 ? 255 : v;
+}
+
+void tint(int32_t red_percent, int32_t green_percent, int32_t blue_percent) {
+    for (int i = 0; i < TEXTURE_TEXELS; ++i) {
+        const uint32_t t = texture_work[i];
+        const uint32_t r = min255(((t >> 16) & 0xFF) * red_percent / 100);
+        const uint32_t g = min255(((t >> 8) & 0xFF) * green_percent / 100);
+        const uint32_t b = min255((t & 0xFF) * blue_percent / 100);
+        texture_work[i] = (t & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    }
+}
+
+void spot(int32_t centre_x, int32_t centre_y, int32_t radius) {
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const long double dx = static_cast<long double>(x) - centre_x;
+            const long double dy = static_cast<long double>(y) - centre_y;
+            int32_t f = trunc_i32(radius - std::sqrt(dx * dx + dy * dy));
+            if (f < 0) f = 0;
+            if (f > 127) f = 127;
+            const uint8_t* row = shade_table + f * 256;
+            uint32_t& t = texture_work[y * 256 + x];
+            t = (t & 0xFF000000u) | (static_cast<uint32_t>(row[(t >> 16) & 0xFF]) << 16) |
+                (static_cast<uint32_t>(row[(t >> 8) & 0xFF]) << 8) | row[t & 0xFF];
+        }
+    }
+}
+
+} // namespace
+
+bool run_texture_script(const int16_t* script, int length, uint32_t* destination) {
+    using namespace texture_op;
+    if (!script) length = 0;
+    srand(static_cast<uint32_t>(static_cast<int32_t>(length > 0 ? script[0] : 0)));
+    std::memset(texture_work, 0, TEXTURE_TEXELS * 4);
+    std::memset(texture_save, 0, TEXTURE_TEXELS * 4);
+    build_shade_table();
+
+    bool ended = false;
+    int i = 1;
+    while (i < length) {
+        const int op = script[i];
+        if (op == END) {
+            ended = true;
+            break;
+        }
+        if (op < 0 || op > ADD || i + instruction_words[op] > length) break;
+        const int16_t* w = script + i + 1; // the operands
+        auto byte = [w](int k) { return static_cast<uint8_t>(w[k] & 0xFF); };
+        bool stop = false;
+        switch (op) {
+        case LINES: {
+            const int32_t count = w[0], step = w[1];
+            if (step <= 0) {
+                stop = true;
+                break;
+            }
+            for (int32_t b = 0; b < count; b += step) {
+                const int n = rand() % 7 + 1;
+                const int y1 = rand() % 320;
+                const int x1 = rand() % 320;
+                const int y0 = rand() % 320;
+                const int x0 = rand() % 320;
+                draw_span_line(x0, y0, x1, y1, byte_shift_left(b, byte(2)),
+                               byte_shift_left(b, byte(3)), byte_shift_left(b, byte(4)), n);
+            }
+            break;
+        }
+        case DISCS: {
+            const int32_t count = w[0], range = w[1], base = w[2];
+            if (range == 0) {
+                stop = true;
+                break;
+            }
+            for (int32_t j = 0; j < count; ++j) {
+                const int16_t size = static_cast<int16_t>(rand() % range + base);
+                const int y = rand() % 256;
+                const int x = rand() % 256;
+                stamp_disc(x, y, size, j & byte(3), j & byte(4), j & byte(5));
+            }
+            break;
+        }
+        case BLUR:
+            blur_framed(byte(0) ? byte(0) : 256);
+            break;
+        case MIRROR:
+            if ((byte(1) + 128) * 256 + byte(0) + 127 >= TEXTURE_TEXELS) {
+                stop = true;
+                break;
+            }
+            mirror_quadrant(byte(0), byte(1));
+            break;
+        case CIRCLES: {
+            const int32_t count = w[0], largest = w[1];
+            if (largest < 0) {
+                stop = true;
+                break;
+            }
+            for (int32_t j = 0; j < count; ++j) {
+                const int n = rand() % 7 + 1;
+                const int radius = rand() % (largest + 1);
+                const int cy = rand() % 320;
+                const int cx = rand() % 320;
+                draw_span_circle(cx, cy, radius, byte_shift_left(j, byte(2)),
+                                 byte_shift_left(j, byte(3)), byte_shift_left(j, byte(4)), n);
+            }
+            break;
+        }
+        case WALKS: {
+            const int32_t count = w[0], range = w[1];
+            const int spread = byte(2);
+            if (range == 0 || spread == 0) {
+                stop = true;
+                break;
+            }
+            for (int32_t j = 0; j < count; ++j) {
+                const int n = rand() % 5 + 1;
+                const int walk_length = rand() % range;
+                const int y = rand() % 320;
+                const int x = rand() % 320;
+                random_walk(x, y, walk_length, spread, byte_shift_left(j, byte(3)),
+                            byte_shift_left(j, byte(4)), byte_shift_left(j, byte(5)), n);
+            }
+            break;
+        }
+        case TINT:
+            if (w[0] < 0 || w[1] < 0 || w[2] < 0) {
+                stop = true;
+                break;
+            }
+            tint(w[0], w[1], w[2]);
+            break;
+        case INVERT:
+            for (int k = 0; k < TEXTURE_TEXELS; ++k) texture_work[k] ^= 0xFFFFFFFFu;
+            break;
+        case WARP:
+            if (byte(2) == 0) {
+                stop = true;
+                break;
+            }
+            warp_texture(byte(0), byte(1), byte(2));
+            break;
+        case SPOT:
+            spot(w[0], w[1], w[2]);
+            break;
+        case CLEAR:
+            std::memset(texture_work, 0, COMBINED_TEXELS * 4);
+            break;
+        case SAVE:
+            std::memcpy(texture_save, texture_work, COMBINED_TEXELS * 4);
+            break;
+        case AVERAGE:
+            for (int k = 0; k < COMBINED_TEXELS; ++k) {
+                const uint32_t s = texture_save[k], t = texture_work[k];
+                // Each byte (s + t) / 2 rounded down, all four bytes.
+                texture_work[k] = half(s) + half(t) + (s & t & 0x01010101u);
+            }
+            break;
+        case ADD:
+            for (int k = 0; k < COMBINED_TEXELS; ++k) {
+                const uint32_t s = texture_save[k], t = texture_work[k];
+                uint32_t sum = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    sum |= min255(((s >> shift) & 0xFF) + ((t >> shift) & 0xFF)) << shift;
+                texture_work[k] = sum;
+            }
+            break;
+        }
+        if (stop) break;
+        i += instruction_words[op];
+    }
+    if (destination) std::memcpy(destination, texture_work, TEXTURE_TEXELS * 4);
+    return ended;
+}
+
+} // namespace vantor

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "gen/scene_textures.h"
+#include "gen/sprites.h"
+#include "gen/texture_region.h"
+#include "gen/texture_script.h"
+#include "tools/common/png.h"
+
+namespace vantor {
+namespace {
+
+// Makes the 18 textures as the precalculation does, from a scratch area as at
+// program start.
+void make_all_textures() {
+    std::memset(texture_region, 0, sizeof texture_region);
+    build_disc_sprite();
+    make_washer_textures();
+    make_beam_sphere_textures();
+    make_pump_textures();
+    make_cube_textures();
+    make_wheel_textures();
+    make_blob_textures();
+    make_wave_textures();
+    make_cell_textures();
+    make_coil_textures();
+    make_finale_textures();
+}
+
+// Writes texture_contact_sheet.png into the working directory: the 18
+// textures in the order they are made, six to a row, on a grey ground.
+TEST(SceneTextures, ContactSheet) {
+    const auto start = std::chrono::steady_clock::now();
+    make_all_textures();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("18 texture scripts (with the disc sprite): %.1f ms\n", ms);
+
+    constexpr int gap = 8, columns = 6, rows = 3;
+    constexpr int width = columns * (256 + gap) + gap, height = rows * (256 + gap) + gap;
+    std::vector<uint32_t> sheet(width * height, 0x00404040);
+    for (int k = 0; k < 18; ++k) {
+        const uint32_t* t = scene_textures[k].texels;
+        uint32_t blank = 0;
+        for (int i = 0; i < 65536; ++i) blank |= t[i] & 0x00FFFFFF;
+        EXPECT_NE(blank, 0u) << scene_textures[k].name << " is black";
+        const int x0 = gap + (k % columns) * (256 + gap), y0 = gap + (k / columns) * (256 + gap);
+        for (int y = 0; y < 256; ++y)
+            std::memcpy(&sheet[(y0 + y) * width + x0], t + y * 256, 256 * 4);
+    }
+    EXPECT_TRUE(write_png("texture_contact_sheet.png", sheet.data(), width, height));
+}
+
+TEST(SceneTextures, EachSeesTheScratchItsPredecessorsLeft) {
+    make_all_textures();
+    // The same script from a clean scratch area: the blur's frame rings read
+    // different edges, so the picture differs.
+    static uint32_t fresh[65536];
+    std::memset(texture_region, 0, sizeof texture_region);
+    ASSERT_TRUE(run_texture_script(script_6_7, fresh));
+    EXPECT_NE(std::memcmp(fresh, beam_sphere_texture, sizeof fresh), 0);
+    // The first script starts from a clean scratch area anyway.
+    std::memset(texture_region, 0, sizeof texture_region);
+    ASSERT_TRUE(run_texture_script(script_6_5, fresh));
+    EXPECT_EQ(std::memcmp(fresh, washer_texture, sizeof fresh), 0);
+}
+
+} // namespace
+} // namespace vantor

@@ -12,6 +12,7 @@
 #include "music/song.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "tools/capture/dump_precalc.h"
 
 using namespace vantor;
 
@@ -27,12 +28,16 @@ const char usage[] =
     "  --dump-song FILE\n"
     "                  write the song image with its synthesized samples, exactly\n"
     "                  what the player loads, to FILE and exit\n"
+    "  --dump-precalc DIR\n"
+    "                  run the start-up precalculation and write each array it\n"
+    "                  builds into DIR as a raw file named after it, then exit\n"
     "  --help          show this text\n";
 
 struct Options {
     bool hashes = false;
     int fps = 60;
     const char* dump_song = nullptr;
+    const char* dump_precalc = nullptr;
 };
 
 [[noreturn]] void fail(const char* fmt, const char* arg) {
@@ -68,6 +73,9 @@ Options parse(int argc, char** argv) {
         } else if (!std::strcmp(a, "--dump-song")) {
             if (i + 1 >= argc) fail("%s needs a file name", a);
             o.dump_song = argv[++i];
+        } else if (!std::strcmp(a, "--dump-precalc")) {
+            if (i + 1 >= argc) fail("%s needs a directory", a);
+            o.dump_precalc = argv[++i];
         } else {
             fail("unknown option '%s'", a);
         }
@@ -105,6 +113,7 @@ int dump_song(const char* path) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     if (o.dump_song) return dump_song(o.dump_song);
+    if (o.dump_precalc) return dump_precalc(o.dump_precalc) ? 0 : 1;
     offline_configure(o.fps, 32);
     if (o.hashes) offline_set_sink(print_hash, nullptr);
     if (!setup_display()) return 1;

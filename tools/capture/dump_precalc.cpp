@@ -1,0 +1,108 @@
+#include "tools/capture/dump_precalc.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/frame.h"
+#include "core/precalc.h"
+#include "engine/mesh.h"
+#include "engine/raster.h"
+#include "gen/sprites.h"
+#include "platform/offline/offline.h"
+
+namespace vantor {
+
+namespace {
+
+// Arrays that later steps change or rebuild (the blob scene rebuilds the
+// geosphere finer, the beam scene shrinks the sphere object), kept as the
+// precalculation first made them.
+Vec3f geosphere_2[384];
+Vec3i object_vertices_initial[OBJECT_VERTEX_COUNT];
+
+// Both builders depend on nothing but geosphere_levels, so building again gives
+// exactly the early values; everything is put back afterwards.
+void keep_early_values() {
+    static Vec3f saved_vertices[GEOSPHERE_MAX_VERTICES], saved_output[GEOSPHERE_MAX_VERTICES];
+    static Vec3i saved_object[OBJECT_VERTEX_COUNT];
+    const int32_t saved_levels = geosphere_levels;
+    std::memcpy(saved_vertices, geosphere_vertices, sizeof saved_vertices);
+    std::memcpy(saved_output, geosphere_output, sizeof saved_output);
+    std::memcpy(saved_object, object_vertices, sizeof saved_object);
+
+    geosphere_levels = 2;
+    build_geosphere();
+    std::memcpy(geosphere_2, geosphere_output, sizeof geosphere_2);
+    build_sphere_object();
+    std::memcpy(object_vertices_initial, object_vertices, sizeof object_vertices_initial);
+
+    geosphere_levels = saved_levels;
+    std::memcpy(geosphere_vertices, saved_vertices, sizeof saved_vertices);
+    std::memcpy(geosphere_output, saved_output, sizeof saved_output);
+    std::memcpy(object_vertices, saved_object, sizeof saved_object);
+}
+
+struct DumpedArray {
+    const char* file; // the array's name and the kind of its values
+    const void* data;
+    size_t bytes;
+};
+
+// One line per array; scene textures and tables join here.
+const DumpedArray dumped_arrays[] = {
+    {"disc_sprite.bgra", disc_sprite, sizeof disc_sprite},
+    {"flare_sprite.bgra", flare_sprite, sizeof flare_sprite},
+    {"fade_sub_table.bin", fade_sub_table, sizeof fade_sub_table},
+    {"fade_add_table.bin", fade_add_table, sizeof fade_add_table},
+    {"shade_table.bin", shade_table, sizeof shade_table},
+    {"geosphere_2.f32", geosphere_2, sizeof geosphere_2},
+    {"object_vertices_initial.i32", object_vertices_initial, sizeof object_vertices_initial},
+};
+
+bool write_file(const std::string& path, const void* data, size_t bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "vantor-capture: cannot write '%s': %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, bytes, f) == bytes;
+    const int write_errno = errno;
+    if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "vantor-capture: cannot write '%s': %s\n", path.c_str(),
+                     std::strerror(written ? errno : write_errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool dump_precalc(const char* dir) {
+    struct stat st;
+    errno = 0;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "vantor-capture: '%s' is not a directory%s%s\n", dir,
+                     errno ? ": " : "", errno ? std::strerror(errno) : "");
+        return false;
+    }
+    offline_configure(60, 32);
+    offline_reset_run();
+    precalculate_all();
+    keep_early_values();
+    // The values are written as the machine holds them; the files are
+    // little-endian because the platforms we build for are.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    const std::string prefix = std::string(dir) + "/";
+    for (const DumpedArray& a : dumped_arrays) {
+        if (!write_file(prefix + a.file, a.data, a.bytes)) return false;
+    }
+    return true;
+}
+
+} // namespace vantor

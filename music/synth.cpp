@@ -305,7 +305,7 @@ void synthesize_samples() {
         // A record that would run past the table ends the synthesis: the
         // remaining slots stay silent.
         const int32_t layers = trunc_i32(params[p]);
-        if (layers < 0 || p + 1 + 8 * layers + 2 > SYNTH_PARAM_COUNT) break;
+        if (layers < 0 || layers > (SYNTH_PARAM_COUNT - p - 3) / 8) break;
         p = p + 1;
         slot_length = static_cast<float>(params[p + 8 * layers] * 1024.0);
         slot_rate = params[p + 8 * layers + 1];

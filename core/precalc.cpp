@@ -6,6 +6,10 @@
 #include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "platform/platform.h"
+#include "scenes/blob.h"
+#include "scenes/coil.h"
+#include "scenes/pump.h"
+#include "scenes/tunnel.h"
 
 namespace vantor {
 
@@ -43,21 +47,23 @@ void precalculate_all() {
     update_progress(7); // glow rosette
     make_beam_sphere_textures();
     update_progress(8); // sphere with light beams
-    make_pump_textures();
-    update_progress(8); // pumping sphere
+    // Before the blob, which borrows the pumping sphere's glow texture.
+    prepare_pump_scene();
+    update_progress(8);
     make_cube_textures();
     update_progress(8); // rounded cube
     make_wheel_textures();
     update_progress(8); // gear rings
-    make_blob_textures();
-    update_progress(8); // wobbling blob
-    update_progress(8); // star tunnel
+    prepare_blob_scene();
+    update_progress(8);
+    prepare_tunnel_scene();
+    update_progress(8);
     make_wave_textures();
     update_progress(8); // wave grid
     make_cell_textures();
     update_progress(8); // dividing cell
-    make_coil_textures();
-    update_progress(8); // coil tube
+    prepare_coil_scene();
+    update_progress(8);
     make_finale_textures();
     update_progress(8); // finale
     clear_image(frame_buffer);

@@ -6,6 +6,10 @@
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/platform.h"
+#include "scenes/blob.h"
+#include "scenes/coil.h"
+#include "scenes/pump.h"
+#include "scenes/tunnel.h"
 
 namespace vantor {
 
@@ -184,7 +188,23 @@ void run_stand_in_scene(int step) {
 
 static void run_step(int step) {
     current_step = step;
-    run_stand_in_scene(step);
+    switch (step) {
+    case 1:
+        run_tunnel_scene();
+        break;
+    case 2:
+        run_coil_scene();
+        break;
+    case 3:
+        run_blob_scene();
+        break;
+    case 9:
+        run_pump_scene();
+        break;
+    default:
+        run_stand_in_scene(step);
+        break;
+    }
 }
 
 void run_demo() {

@@ -4,25 +4,21 @@
 #include "gen/scene_textures.h"
 
 #include "gen/texture_script.h"
+#include "scenes/blob.h"
+#include "scenes/coil.h"
+#include "scenes/pump.h"
 
 namespace vantor {
 
 alignas(64) uint32_t washer_texture[65536];
 alignas(64) uint32_t beam_sphere_texture[65536];
-alignas(64) uint32_t pump_texture[65536];
-alignas(64) uint32_t pump_sky_texture[65536];
 alignas(64) uint32_t cube_band_texture[65536];
 alignas(64) uint32_t cube_sky_texture[65536];
 alignas(64) uint32_t wheel_texture[65536];
 alignas(64) uint32_t wheel_sky_texture[65536];
-alignas(64) uint32_t blob_texture[65536];
-alignas(64) uint32_t blob_sky_texture[65536];
 alignas(64) uint32_t wave_texture[65536];
 alignas(64) uint32_t cell_texture[65536];
 alignas(64) uint32_t plane_texture[65536];
-alignas(64) uint32_t coil_texture_a[65536];
-alignas(64) uint32_t coil_texture_b[65536];
-alignas(64) uint32_t coil_backdrop[65536];
 alignas(64) uint32_t ring_texture[65536];
 alignas(64) uint32_t shell_texture[65536];
 
@@ -32,11 +28,6 @@ void make_washer_textures() {
 
 void make_beam_sphere_textures() {
     run_texture_script(script_6_7, beam_sphere_texture);
-}
-
-void make_pump_textures() {
-    run_texture_script(script_6_8_a, pump_texture);
-    run_texture_script(script_6_8_b, pump_sky_texture);
 }
 
 void make_cube_textures() {
@@ -49,11 +40,6 @@ void make_wheel_textures() {
     run_texture_script(script_6_10_b, wheel_sky_texture);
 }
 
-void make_blob_textures() {
-    run_texture_script(script_6_3_a, blob_texture);
-    run_texture_script(script_6_3_b, blob_sky_texture);
-}
-
 void make_wave_textures() {
     run_texture_script(script_6_9, wave_texture);
 }
@@ -61,12 +47,6 @@ void make_wave_textures() {
 void make_cell_textures() {
     run_texture_script(script_6_11_a, cell_texture);
     run_texture_script(script_6_11_b, plane_texture);
-}
-
-void make_coil_textures() {
-    run_texture_script(script_6_2_a, coil_texture_a);
-    run_texture_script(script_6_2_b, coil_texture_b);
-    run_texture_script(script_6_2_c, coil_backdrop);
 }
 
 void make_finale_textures() {

@@ -11,40 +11,31 @@ namespace vantor {
 
 alignas(64) extern uint32_t washer_texture[65536];      // script_6_5, before its framed copy
 alignas(64) extern uint32_t beam_sphere_texture[65536]; // script_6_7
-alignas(64) extern uint32_t pump_texture[65536];        // script_6_8_a
-alignas(64) extern uint32_t pump_sky_texture[65536];    // script_6_8_b
 alignas(64) extern uint32_t cube_band_texture[65536];   // script_6_4_a
 alignas(64) extern uint32_t cube_sky_texture[65536];    // script_6_4_b
 alignas(64) extern uint32_t wheel_texture[65536];       // script_6_10_a
 alignas(64) extern uint32_t wheel_sky_texture[65536];   // script_6_10_b
-alignas(64) extern uint32_t blob_texture[65536];        // script_6_3_a
-alignas(64) extern uint32_t blob_sky_texture[65536];    // script_6_3_b
 alignas(64) extern uint32_t wave_texture[65536];        // script_6_9
 alignas(64) extern uint32_t cell_texture[65536];        // script_6_11_a
 alignas(64) extern uint32_t plane_texture[65536];       // script_6_11_b
-alignas(64) extern uint32_t coil_texture_a[65536];      // script_6_2_a
-alignas(64) extern uint32_t coil_texture_b[65536];      // script_6_2_b
-alignas(64) extern uint32_t coil_backdrop[65536];       // script_6_2_c
 alignas(64) extern uint32_t ring_texture[65536];        // script_6_12_a
 alignas(64) extern uint32_t shell_texture[65536];       // script_6_12_b, before its brightening
 
 // One step per scene, named after it, each running that scene's scripts.
 void make_washer_textures();
 void make_beam_sphere_textures();
-void make_pump_textures();
 void make_cube_textures();
 void make_wheel_textures();
-void make_blob_textures();
 void make_wave_textures();
 void make_cell_textures();
-void make_coil_textures();
 void make_finale_textures();
 
 struct SceneTexture {
     const char* name;
     uint32_t* texels;
 };
-// The 18 textures in the order they are made.
+// The 18 textures in the order they are made (the scenes that make their own
+// textures own them).
 extern const SceneTexture scene_textures[18];
 
 } // namespace vantor

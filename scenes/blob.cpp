@@ -1,0 +1,173 @@
+#include "scenes/blob.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "data/side_logo.h"
+#include "engine/mesh.h"
+#include "engine/raster.h"
+#include "gen/sprites.h"
+#include "gen/texture_script.h"
+#include "scenes/pump.h"
+
+namespace vantor {
+
+alignas(64) uint32_t blob_texture[256 * 256];
+alignas(64) uint32_t blob_sky_texture[256 * 256];
+Face blob_faces[BLOB_FACE_COUNT];
+Vec3i blob_corners[BLOB_CORNER_COUNT];
+Vec3i blob_rest_points[BLOB_CORNER_COUNT];
+Vec3i blob_points[BLOB_CORNER_COUNT];
+int32_t blob_vertex_count = 0;
+const int16_t blob_flash_cues[BLOB_FLASH_COUNT] = {0xB60, 0xB70, 0xB76, 0xB7C, 0xB7E};
+
+namespace {
+
+constexpr int32_t BLOB_START = 0x000A;
+constexpr int32_t BLOB_END = 0x0B7F;
+constexpr long double LPI = PI;
+
+inline bool same(const Vec3i& a, const Vec3i& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace
+
+void prepare_blob_scene() {
+    run_texture_script(script_6_3_a, blob_texture);
+    run_texture_script(script_6_3_b, blob_sky_texture);
+    geosphere_levels = 3;
+    build_geosphere();
+    Face* faces = blob_faces;
+    for (int f = 0; f < BLOB_FACE_COUNT; ++f) faces[f] = {3 * f, 3 * f + 1, 3 * f + 2};
+    for (int k = 0; k < BLOB_CORNER_COUNT; ++k) {
+        const Vec3f& g = geosphere_output[k];
+        blob_corners[k] = {trunc_i32(static_cast<long double>(g.x) * 80.0),
+                           trunc_i32(static_cast<long double>(g.y) * 80.0),
+                           trunc_i32(static_cast<long double>(g.z) * 80.0)};
+    }
+    weld_blob_vertices();
+    for (int i = 0; i < blob_vertex_count; ++i) {
+        Vec3i& p = blob_rest_points[i];
+        const long double x = p.x, y = p.y, z = p.z;
+        p = {trunc_i32(x / 1.2), trunc_i32(y / 1.2), trunc_i32(z / 1.2)};
+    }
+}
+
+void weld_blob_vertices() {
+    const Vec3i* corners = blob_corners;
+    int32_t count = 1;
+    blob_rest_points[0] = corners[0];
+    for (int k = 0; k < BLOB_CORNER_COUNT; ++k) {
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i) found = same(blob_rest_points[i], corners[k]);
+        if (!found) blob_rest_points[count++] = corners[k];
+    }
+    int32_t* entries = &blob_faces[0].a;
+    for (int e = 0; e < BLOB_CORNER_COUNT; ++e) {
+        // Face entries still name corners here; a bad entry goes to vertex 0.
+        const int32_t corner = entries[e];
+        int32_t index = 0;
+        if (corner >= 0 && corner < BLOB_CORNER_COUNT)
+            while (index < count && !same(blob_rest_points[index], corners[corner])) ++index;
+        entries[e] = index < count ? index : 0;
+    }
+    blob_vertex_count = count;
+}
+
+void morph_blob() {
+    const long double t = scene_time;
+    for (int i = 0; i < blob_vertex_count; ++i) {
+        const Vec3i& r = blob_rest_points[i];
+        const long double a = (r.y + t) * LPI;
+        const int32_t x1 = trunc_i32((1 + std::sin(a / 60) / 3) * r.x);
+        blob_points[i] = {trunc_i32(x1 + 20 * std::sin(a / 80)),
+                          trunc_i32(r.y + 20 * std::sin((r.z + t) * LPI / 65)),
+                          trunc_i32(r.z + 10 * std::sin(a / 50))};
+    }
+}
+
+void draw_blob() {
+    draw_sphere_object(blob_sky_texture);
+    transform_points(blob_points, projected_points, angle_x, angle_y, angle_z, blob_vertex_count,
+                     1.0f, 1.0f);
+    transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z,
+                     blob_vertex_count, 1.0f, 1.0f);
+    for (int f = 0; f < BLOB_FACE_COUNT; ++f) {
+        const Face& face = blob_faces[f];
+        sort_items[f] = {f, face_depth_key(projected_points, face.a, face.b, face.c)};
+    }
+    depth_sort(sort_items, sort_scratch, BLOB_FACE_COUNT);
+    for (int j = 0; j < BLOB_FACE_COUNT; ++j) {
+        const Face& face = blob_faces[sort_scratch[j].id];
+        const int32_t corners[3] = {face.a, face.b, face.c};
+        for (int k = 0; k < 3; ++k) {
+            const Vec3i& p = projected_points[corners[k]];
+            const Vec3i& n = projected_normals[corners[k]];
+            const Vec3i& rest = blob_rest_points[corners[k]];
+            // The ball sits 35 pixels left of centre, clear of the emblem.
+            dual_tex_triangle[k] = {p.x + 125,    p.y + 100, rest.x + 128,
+                                    rest.y + 128, n.x + 128, n.y + 128};
+        }
+        const DualTexVertex* v = dual_tex_triangle;
+        const int32_t turn = wrap_sub(wrap_mul(wrap_sub(v[1].y, v[0].y), wrap_sub(v[2].x, v[0].x)),
+                                      wrap_mul(wrap_sub(v[1].x, v[0].x), wrap_sub(v[2].y, v[0].y)));
+        if (turn <= 0) continue;
+        draw_dual_textured_triangle(blob_texture, glow_texture, 1);
+    }
+}
+
+void blob_flash_cue(uint16_t pos, int& next_cue) {
+    if (next_cue >= 0 &&
+        next_cue<BLOB_FLASH_COUNT&& static_cast<int32_t>(pos)> blob_flash_cues[next_cue]) {
+        fade_rate = -6;
+        fade_level = 175 + 20 * next_cue; // ever stronger: 175 up to 255
+        ++next_cue;
+    }
+}
+
+void draw_side_logo(float time) {
+    const int32_t dim =
+        trunc_i32(63 * std::sin((static_cast<long double>(time) + 12.0) * LPI / 12.0) + 64.0);
+    for (int r = 0; r < SIDE_LOGO_H; ++r) {
+        uint8_t* row = reinterpret_cast<uint8_t*>(&frame_buffer[(5 + r) * 320 + 241]);
+        for (int c = 0; c < SIDE_LOGO_W; ++c) {
+            const int32_t g = side_logo[r * SIDE_LOGO_W + c] - dim;
+            if (g <= 0) continue; // the emblem only ever lightens
+            for (int b = 0; b < 4; ++b) {
+                const int32_t v = row[4 * c + b] + g;
+                row[4 * c + b] = static_cast<uint8_t>(v > 255 ? 255 : v);
+            }
+        }
+    }
+}
+
+void run_blob_scene() {
+    wait_for_position(BLOB_START);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -5;
+    const float start = static_cast<float>(clock_ticks());
+    int next_cue = 0;
+    for (;;) {
+        const float e = static_cast<float>(scene_elapsed(start, 60.0, 0.0));
+        const uint16_t pos = music_position();
+        if (static_cast<int32_t>(pos) > BLOB_END) return;
+        blob_flash_cue(pos, next_cue);
+        // Still last frame's scene_time (on the first frame, the coil's).
+        morph_blob();
+        compute_vertex_normals(blob_faces, BLOB_FACE_COUNT, blob_points, blob_vertex_count);
+        angle_x = 0.0f;
+        angle_y = static_cast<float>(1.3 * static_cast<long double>(e));
+        angle_z = -16.0f;
+        scene_time = static_cast<float>(0.9 * static_cast<long double>(e));
+        draw_blob();
+        draw_side_logo(scene_time);
+        standard_tail();
+    }
+}
+
+} // namespace vantor

@@ -1,0 +1,202 @@
+#include "scenes/coil.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/mesh.h"
+#include "engine/raster.h"
+#include "gen/effects.h"
+#include "gen/sprites.h"
+#include "gen/texture_script.h"
+
+namespace vantor {
+
+alignas(64) uint32_t coil_texture_a[256 * 256];
+alignas(64) uint32_t coil_texture_b[256 * 256];
+alignas(64) uint32_t coil_backdrop[256 * 256];
+Vec3i coil_points[COIL_POINT_COUNT];
+TexCoord coil_texcoords[COIL_POINT_COUNT];
+Face coil_triangles[COIL_TRIANGLE_COUNT];
+float coil_radius = 30.0f;
+float coil_twist = 0.0f;
+const int16_t coil_shake_cues[COIL_CUE_COUNT] = {
+    0x630, 0x636, 0x650, 0x670, 0x676, 0x710, 0x730, 0x750, 0x770, 0x800, 0x820, 0x826,
+    0x840, 0x860, 0x866, 0x900, 0x920, 0x926, 0x940, 0x960, 0x966, 0x970, 0x976, 0x97C};
+
+namespace {
+constexpr int32_t COIL_START = 0x0600;
+constexpr int32_t COIL_END = 0x097E;
+} // namespace
+
+void prepare_coil_scene() {
+    coil_radius = 30.0f; // the program-start value, for a second run in one process
+    coil_twist = 0.0f;
+    run_texture_script(script_6_2_a, coil_texture_a);
+    run_texture_script(script_6_2_b, coil_texture_b);
+    run_texture_script(script_6_2_c, coil_backdrop);
+    build_coil_vertices();
+    build_coil_triangles();
+}
+
+void build_coil_vertices() {
+    const long double radius = coil_radius;
+    for (int m = 0; m < COIL_RINGS; ++m) {
+        for (int n = 0; n < COIL_AROUND; ++n) {
+            const int i = COIL_AROUND * m + n;
+            coil_texcoords[i] = {9 * n, 16 * m};
+            const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
+            const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
+            const long double r = 30 * std::sin(static_cast<long double>(a)); // tube radius
+            const long double q = coil_twist * static_cast<long double>(a);   // helix angle
+            const long double sin_q = std::sin(q), cos_q = std::cos(q);
+            const long double sin_b = std::sin(static_cast<long double>(b));
+            const long double cos_b = std::cos(static_cast<long double>(b));
+            const float x = static_cast<float>((r * sin_q * (1 + cos_b) + radius * sin_q) * 0.7);
+            const float y = static_cast<float>(
+                (r * sin_b + (static_cast<long double>(a) - HALF_PI) / TWO_PI * 650) * 0.7);
+            const float z = static_cast<float>((r * cos_q * (1 + cos_b) + radius * cos_q) * 0.7);
+            coil_points[i] = {trunc_i32(x), trunc_i32(y), trunc_i32(z)};
+        }
+    }
+}
+
+void build_coil_triangles() {
+    for (int j = 0; j < COIL_RINGS - 1; ++j) {
+        for (int i = 0; i < COIL_AROUND; ++i) {
+            const int32_t k = COIL_AROUND * j + i;
+            const int32_t next = COIL_AROUND * (j + 1) + (i + 1) % COIL_AROUND;
+            coil_triangles[2 * k] = {k, k + COIL_AROUND, next};
+            coil_triangles[2 * k + 1] = {next, COIL_AROUND * j + (i + 1) % COIL_AROUND, k};
+        }
+    }
+}
+
+void draw_coil() {
+    transform_points(coil_points, projected_points, angle_x, angle_y, angle_z, COIL_POINT_COUNT,
+                     1.0f, 2.0f);
+    for (int t = 0; t < COIL_TRIANGLE_COUNT; ++t) {
+        const Face& f = coil_triangles[t];
+        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(sort_items, sort_scratch, COIL_TRIANGLE_COUNT);
+    for (int j = 0; j < COIL_TRIANGLE_COUNT; ++j) {
+        const int32_t t = sort_scratch[j].id;
+        const Face& f = coil_triangles[t];
+        current_face[0] = f.a * 3;
+        current_face[1] = f.b * 3;
+        current_face[2] = f.c * 3;
+        set_triangle_positions(projected_points);
+        const int32_t corners[3] = {f.a, f.b, f.c};
+        for (int k = 0; k < 3; ++k) {
+            tex_triangle[k].u = coil_texcoords[corners[k]].u;
+            tex_triangle[k].v = coil_texcoords[corners[k]].v;
+        }
+        const TexVertex* p = tex_triangle;
+        // 32-bit products, wrapping as the original's did for far-off corners.
+        const int32_t turn = wrap_sub(wrap_mul(wrap_sub(p[1].y, p[0].y), wrap_sub(p[2].x, p[0].x)),
+                                      wrap_mul(wrap_sub(p[1].x, p[0].x), wrap_sub(p[2].y, p[0].y)));
+        if (turn > 0) continue;
+        // Bit 4 of the triangle number is the parity of its ring: alternate bands.
+        draw_textured_triangle((t & 16) ? coil_texture_a : coil_texture_b, 0);
+    }
+}
+
+int32_t coil_glow_size(float phase) {
+    return trunc_i32(20 + 6 * std::sin(phase * static_cast<long double>(PI) / 20));
+}
+
+int32_t coil_backdrop_margin(float phase) {
+    return trunc_i32(60 + 40 * std::sin(phase * static_cast<long double>(PI) / 30));
+}
+
+void coil_radius_step(uint16_t pos) {
+    // Once per frame, whatever the frame's length.
+    if ((pos & 63) >= 32) {
+        if (coil_radius < 45.0f) coil_radius = coil_radius + 2.0f;
+    } else {
+        if (coil_radius > 24.0f) coil_radius = coil_radius - 2.0f;
+    }
+}
+
+void coil_shake_cue(uint16_t pos, int& next_cue) {
+    if (next_cue >= 0 &&
+        next_cue<COIL_CUE_COUNT&& static_cast<int32_t>(pos)> coil_shake_cues[next_cue]) {
+        shake_level = shake_level + 25.0f;
+        ++next_cue;
+    }
+}
+
+void draw_coil_thumbnail() {
+    constexpr uint32_t frame_colour = 0xAFAFAFAF;
+    uint32_t* fb = frame_buffer;
+    for (int x = 237; x <= 318; ++x) {
+        fb[148 * 320 + x] = frame_colour;
+        fb[198 * 320 + x] = frame_colour;
+    }
+    for (int y = 149; y <= 197; ++y) {
+        fb[y * 320 + 237] = frame_colour;
+        fb[y * 320 + 318] = frame_colour;
+    }
+    // The source rows 0..144 lie above the thumbnail, so the copy reads no
+    // pixel it has written.
+    for (int r = 0; r < 49; ++r)
+        for (int q = 0; q < 80; ++q) fb[(149 + r) * 320 + 238 + q] = fb[3 * r * 320 + 4 * q];
+}
+
+void run_coil_scene() {
+    shake_level = 4.0f;
+    wait_for_position(COIL_START);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -4;
+    const float start = static_cast<float>(clock_ticks());
+    // The wave starts at the previous frame's clock and the pulse follows the
+    // phase the previous wave ended on.
+    int32_t wave_offset = 0;
+    float wave_phase = 0.0f;
+    float pulse_phase = 0.0f;
+    int next_cue = 0;
+    for (;;) {
+        const float e = static_cast<float>(scene_elapsed(start, 45.0, 0.0));
+        if (static_cast<int32_t>(music_position()) > COIL_END) return;
+        angle_x = static_cast<float>(2.0 * e);
+        angle_z = static_cast<float>(0.7 * static_cast<long double>(e));
+        scene_time = static_cast<float>(0.5 * e);
+
+        const int32_t glow = coil_glow_size(pulse_phase);
+        const int32_t margin = coil_backdrop_margin(pulse_phase);
+        draw_scaled_image(-margin, -margin, 256, 256, 320 + 2 * margin, 200 + 2 * margin, 0, 1,
+                          coil_backdrop);
+
+        float c = wave_phase;
+        for (int32_t x = wave_offset; x < wave_offset + 650; x += 10) {
+            const long double s = static_cast<long double>(c) * PI;
+            const int32_t y = trunc_i32(20 * std::sin(s / 160) * std::sin(s / 80) + 100);
+            draw_glow_sprite(x, y, static_cast<int16_t>(glow), 0, 0, 0, flare_sprite);
+            c = c + 10.0f;
+        }
+        wave_offset = wave_offset <= -320 ? 0 : wave_offset - 2;
+        pulse_phase = c;
+        wave_phase = e;
+
+        const uint16_t pos = music_position();
+        coil_radius_step(pos);
+        coil_shake_cue(pos, next_cue);
+        if (shake_level > 1.0f) shake_level = shake_level - 1.0f;
+
+        coil_twist =
+            static_cast<float>(std::sin(scene_time * static_cast<long double>(PI) / 60) + 7.0);
+        build_coil_vertices();
+        draw_coil();
+        draw_coil_thumbnail();
+
+        jitter_lines(frame_buffer);
+        if (fade_level != 0) fade_frame(fade_level, jitter_image, 1280);
+        present_frame(jitter_image, 1280);
+    }
+}
+
+} // namespace vantor

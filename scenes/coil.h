@@ -1,0 +1,48 @@
+// The coil tube: a textured tube wound into a helix turning over a pulsing,
+// zoomed backdrop, with a wave of glows, a thumbnail and beat shakes.
+#pragma once
+#include <cstdint>
+
+#include "engine/transform.h"
+
+namespace vantor {
+
+inline constexpr int COIL_AROUND = 8;
+inline constexpr int COIL_RINGS = 65;
+inline constexpr int COIL_POINT_COUNT = COIL_AROUND * COIL_RINGS;
+inline constexpr int COIL_TRIANGLE_COUNT = 1024;
+inline constexpr int COIL_CUE_COUNT = 24;
+
+struct TexCoord {
+    int32_t u, v;
+};
+
+alignas(64) extern uint32_t coil_texture_a[256 * 256]; // cyan
+alignas(64) extern uint32_t coil_texture_b[256 * 256]; // yellow
+alignas(64) extern uint32_t coil_backdrop[256 * 256];  // brown
+extern Vec3i coil_points[COIL_POINT_COUNT];
+extern TexCoord coil_texcoords[COIL_POINT_COUNT];
+extern Face coil_triangles[COIL_TRIANGLE_COUNT];
+extern float coil_radius; // 30 at program start, never reset
+extern float coil_twist;
+extern const int16_t coil_shake_cues[COIL_CUE_COUNT];
+
+void prepare_coil_scene();
+void run_coil_scene();
+
+void build_coil_vertices();
+void build_coil_triangles();
+void draw_coil();
+
+// Glow size and backdrop margin for a pulse phase.
+int32_t coil_glow_size(float phase);
+int32_t coil_backdrop_margin(float phase);
+// The swell of the coil with the rows: 2 units a frame towards 46 in the second
+// half of every 64 rows, towards 24 in the first.
+void coil_radius_step(uint16_t pos);
+// Fires the next shake cue once pos has passed it, one cue per frame.
+void coil_shake_cue(uint16_t pos, int& next_cue);
+// The framed thumbnail of the upper picture in the lower right corner.
+void draw_coil_thumbnail();
+
+} // namespace vantor

@@ -1,0 +1,153 @@
+#include "scenes/pump.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/mesh.h"
+#include "engine/raster.h"
+#include "gen/effects.h"
+#include "gen/sprites.h"
+#include "gen/texture_script.h"
+
+namespace vantor {
+
+alignas(64) uint32_t pump_texture[256 * 256];
+alignas(64) uint32_t pump_sky_texture[256 * 256];
+alignas(64) uint32_t glow_texture[256 * 256];
+Vec3i pump_points[PUMP_POINT_COUNT];
+Face pump_triangles[PUMP_TRIANGLE_COUNT];
+
+namespace {
+constexpr int32_t PUMP_START = 0x1A00;
+constexpr int32_t PUMP_END = 0x1B7E;
+constexpr long double LPI = PI;
+} // namespace
+
+void build_glow_texture() {
+    for (int r = 0; r < SPRITE_SIZE; ++r) {
+        for (int c = 0; c < SPRITE_SIZE; ++c) {
+            const uint32_t s = flare_sprite[r * SPRITE_SIZE + c];
+            uint32_t v = s & 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t b = ((s >> shift) & 0xFF) * 2;
+                v |= (b > 255 ? 255 : b) << shift;
+            }
+            uint32_t* t = glow_texture + 2 * r * 256 + 2 * c;
+            t[0] = t[1] = t[256] = t[257] = v;
+        }
+    }
+    for (int i = 0; i < 10; ++i) blur_texture(glow_texture);
+}
+
+void prepare_pump_scene() {
+    run_texture_script(script_6_8_a, pump_texture);
+    run_texture_script(script_6_8_b, pump_sky_texture);
+    build_glow_texture();
+    build_pump_triangles();
+}
+
+void pump_cap_factors(float time, float& fx, float& fy, float& fz) {
+    const long double t = time;
+    fx = static_cast<float>(0.7 * std::sin(t * LPI * 0.015625) + 1.3);
+    fy = static_cast<float>(0.7 * std::sin((t + 21.0) * LPI / 48) + 1.3);
+    fz = static_cast<float>(0.7 * std::sin((t + 43.0) * LPI / 96) + 1.3);
+}
+
+namespace {
+inline float cap(float v, float factor) {
+    if (v < -54.0f || v > 54.0f) return static_cast<float>(static_cast<long double>(v) * factor);
+    return v;
+}
+} // namespace
+
+void build_pump_points(float fx, float fy, float fz) {
+    for (int i = 0; i < PUMP_RINGS; ++i) {
+        const long double a = i * LPI * 0.0625;
+        // 63 at the equator: the short pi keeps sin just below 1.
+        const int32_t radius = trunc_i32(64 * std::sin(a));
+        for (int j = 0; j < PUMP_AROUND; ++j) {
+            const long double b = j * LPI * 0.125;
+            const float x = static_cast<float>(std::cos(b) * radius);
+            const float y = static_cast<float>(64 * std::cos(a));
+            const float z = static_cast<float>(std::sin(b) * radius);
+            pump_points[PUMP_AROUND * i + j] = {trunc_i32(cap(x, fx)), trunc_i32(cap(y, fy)),
+                                                trunc_i32(cap(z, fz))};
+        }
+    }
+}
+
+void build_pump_vertices() {
+    float fx, fy, fz;
+    pump_cap_factors(scene_time, fx, fy, fz);
+    build_pump_points(fx, fy, fz);
+}
+
+void build_pump_triangles() {
+    for (int j = 0; j < PUMP_RINGS - 1; ++j) {
+        for (int i = 0; i < PUMP_AROUND; ++i) {
+            const int32_t k = PUMP_AROUND * j + i;
+            const int32_t next = PUMP_AROUND * (j + 1) + (i + 1) % PUMP_AROUND;
+            pump_triangles[2 * k] = {k, k + PUMP_AROUND, next};
+            pump_triangles[2 * k + 1] = {next, PUMP_AROUND * j + (i + 1) % PUMP_AROUND, k};
+        }
+    }
+}
+
+void draw_pump() {
+    transform_points(pump_points, projected_points, angle_x, angle_y, angle_z, PUMP_POINT_COUNT,
+                     1.0f, 1.0f);
+    transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z, PUMP_POINT_COUNT,
+                     1.0f, 1.0f);
+    for (int t = 0; t < PUMP_TRIANGLE_COUNT; ++t) {
+        const Face& f = pump_triangles[t];
+        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(sort_items, sort_scratch, PUMP_TRIANGLE_COUNT);
+    for (int j = 0; j < PUMP_TRIANGLE_COUNT; ++j) {
+        const Face& f = pump_triangles[sort_scratch[j].id];
+        const int32_t corners[3] = {f.a, f.b, f.c};
+        for (int k = 0; k < 3; ++k) {
+            const Vec3i& p = projected_points[corners[k]];
+            const Vec3i& n = projected_normals[corners[k]];
+            const Vec3i& rest = pump_points[corners[k]];
+            // The texture follows the untransformed points, so it stretches with
+            // the caps; the glow follows the turned normals.
+            dual_tex_triangle[k] = {p.x + 160,        p.y + 100, 2 * rest.x + 128,
+                                    2 * rest.y + 128, n.x + 128, n.y + 128};
+        }
+        const DualTexVertex* v = dual_tex_triangle;
+        const int32_t turn = wrap_sub(wrap_mul(wrap_sub(v[1].y, v[0].y), wrap_sub(v[2].x, v[0].x)),
+                                      wrap_mul(wrap_sub(v[1].x, v[0].x), wrap_sub(v[2].y, v[0].y)));
+        // Zero-area triangles at the poles pass and draw nothing.
+        if (turn < 0) continue;
+        draw_dual_textured_triangle(pump_texture, glow_texture, 1);
+    }
+}
+
+void run_pump_scene() {
+    wait_for_position(PUMP_START);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -5;
+    const float start = static_cast<float>(clock_ticks());
+    for (;;) {
+        const float e = static_cast<float>(scene_elapsed(start, 45.0, 200.0));
+        if (static_cast<int32_t>(music_position()) > PUMP_END) return;
+        // The sky turns one frame behind the sphere: it uses last frame's angles.
+        draw_sphere_object(pump_sky_texture);
+        angle_x = static_cast<float>(30 * std::sin(scene_time2 * LPI * 0.03125));
+        angle_y = e;
+        angle_z = static_cast<float>(0.6 * static_cast<long double>(e));
+        scene_time = static_cast<float>(0.8 * static_cast<long double>(e));
+        scene_time2 = static_cast<float>(0.5 * e);
+        build_pump_vertices();
+        compute_vertex_normals(pump_triangles, PUMP_TRIANGLE_COUNT, pump_points, PUMP_POINT_COUNT);
+        draw_pump();
+        standard_tail();
+    }
+}
+
+} // namespace vantor

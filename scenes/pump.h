@@ -1,0 +1,36 @@
+// The pumping sphere: a ring sphere whose six axis caps bulge and sink, carrying
+// a surface texture plus a glow that follows its normals, in front of the sky
+// sphere.
+#pragma once
+#include <cstdint>
+
+#include "engine/transform.h"
+
+namespace vantor {
+
+inline constexpr int PUMP_AROUND = 16;
+inline constexpr int PUMP_RINGS = 17;
+inline constexpr int PUMP_POINT_COUNT = PUMP_AROUND * PUMP_RINGS;
+inline constexpr int PUMP_TRIANGLE_COUNT = 512;
+
+alignas(64) extern uint32_t pump_texture[256 * 256];
+alignas(64) extern uint32_t pump_sky_texture[256 * 256];
+// The flare enlarged and softened into a texture; the blob uses it as well.
+alignas(64) extern uint32_t glow_texture[256 * 256];
+extern Vec3i pump_points[PUMP_POINT_COUNT];
+extern Face pump_triangles[PUMP_TRIANGLE_COUNT];
+
+void prepare_pump_scene();
+void run_pump_scene();
+
+void build_glow_texture();
+// The cap factors of scene_time, then the points.
+void build_pump_vertices();
+// The points for given cap factors: coordinates beyond 54 from the centre are
+// scaled by the factor of their axis.
+void build_pump_points(float fx, float fy, float fz);
+void pump_cap_factors(float time, float& fx, float& fy, float& fz);
+void build_pump_triangles();
+void draw_pump();
+
+} // namespace vantor

@@ -1,0 +1,43 @@
+// The star tunnel: stars fly out of the centre into a feedback image that is
+// zoomed, turned, blurred and darkened every frame, so each star leaves a streak.
+#pragma once
+#include <cstdint>
+
+namespace vantor {
+
+inline constexpr int TUNNEL_STAR_COUNT = 6000;
+inline constexpr int TUNNEL_ZOOM_ENTRIES = 63360;
+
+struct TunnelStar {
+    int32_t x, y;  // on a circle of radius 30 about the axis
+    int32_t depth; // 1..251 while visible
+    int32_t speed; // 1 or 2
+};
+
+// The feedback image; the glow rosette draws into it too.
+alignas(64) extern uint32_t echo_image[320 * 200];
+extern TunnelStar tunnel_stars[TUNNEL_STAR_COUNT];
+// Echo pixel index sampled for each zoom output, counted back from row 199.
+extern int32_t tunnel_zoom_table[TUNNEL_ZOOM_ENTRIES];
+extern uint8_t tunnel_fade;
+extern float tunnel_previous_time;
+extern const uint16_t tunnel_shake_cues[6];
+extern uint8_t tunnel_cue_index;
+extern uint8_t tunnel_frame_count;
+
+void prepare_tunnel_scene();
+void run_tunnel_scene();
+
+// Saturating colour add into echo_image; outside the image nothing happens.
+void tunnel_add_pixel(int x, int y, uint8_t red_add, uint8_t green_add, uint8_t blue_add);
+
+// The steps of one frame, in the order the loop runs them.
+void tunnel_zoom();       // echo_image magnified by 4/3 and turned, into frame_buffer
+void tunnel_move_stars(); // adds the stars into echo_image and moves them once
+void tunnel_set_fade(uint16_t pos);
+void tunnel_darken_echo();
+void tunnel_blur(); // frame_buffer in place; row 199 reads echo_image's row 0 below
+void tunnel_shake_cue(uint16_t pos);
+void tunnel_decay_shake();
+
+} // namespace vantor

@@ -1,0 +1,16 @@
+// The start-up precalculation, run once per test program for the scene tests.
+#pragma once
+
+#include "core/precalc.h"
+
+namespace vantor::test {
+
+inline void precalculate_scenes_once() {
+    static bool done = false;
+    if (!done) {
+        precalculate_all();
+        done = true;
+    }
+}
+
+} // namespace vantor::test

@@ -8,6 +8,9 @@
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
+#include "scenes/blob.h"
+#include "scenes/coil.h"
+#include "scenes/pump.h"
 #include "tools/common/png.h"
 
 namespace vantor {
@@ -20,13 +23,18 @@ void make_all_textures() {
     build_disc_sprite();
     make_washer_textures();
     make_beam_sphere_textures();
-    make_pump_textures();
+    // The scenes that own their textures run these inside their precalculation.
+    run_texture_script(script_6_8_a, pump_texture);
+    run_texture_script(script_6_8_b, pump_sky_texture);
     make_cube_textures();
     make_wheel_textures();
-    make_blob_textures();
+    run_texture_script(script_6_3_a, blob_texture);
+    run_texture_script(script_6_3_b, blob_sky_texture);
     make_wave_textures();
     make_cell_textures();
-    make_coil_textures();
+    run_texture_script(script_6_2_a, coil_texture_a);
+    run_texture_script(script_6_2_b, coil_texture_b);
+    run_texture_script(script_6_2_c, coil_backdrop);
     make_finale_textures();
 }
 

@@ -14,6 +14,9 @@
 #include "engine/raster.h"
 #include "gen/sprites.h"
 #include "platform/offline/offline.h"
+#include "scenes/blob.h"
+#include "scenes/pump.h"
+#include "scenes/tunnel.h"
 
 namespace vantor {
 
@@ -62,6 +65,10 @@ const DumpedArray dumped_arrays[] = {
     {"shade_table.bin", shade_table, sizeof shade_table},
     {"geosphere_2.f32", geosphere_2, sizeof geosphere_2},
     {"object_vertices_initial.i32", object_vertices_initial, sizeof object_vertices_initial},
+    {"tunnel_stars.i32", tunnel_stars, sizeof tunnel_stars},
+    {"glow_texture.bgra", glow_texture, sizeof glow_texture},
+    {"geosphere_3.f32", geosphere_output, sizeof geosphere_output},
+    {"blob_faces.i32", blob_faces, sizeof blob_faces},
 };
 
 bool write_file(const std::string& path, const void* data, size_t bytes) {
@@ -102,7 +109,9 @@ bool dump_precalc(const char* dir) {
     for (const DumpedArray& a : dumped_arrays) {
         if (!write_file(prefix + a.file, a.data, a.bytes)) return false;
     }
-    return true;
+    // Only the welded vertices in use.
+    return write_file(prefix + "blob_rest_points.i32", blob_rest_points,
+                      static_cast<size_t>(blob_vertex_count) * sizeof(Vec3i));
 }
 
 } // namespace vantor

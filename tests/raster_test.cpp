@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -248,6 +249,26 @@ TEST_F(Raster, ThreeRasterizersCoverTheSamePixels) {
         draw_shaded_triangle(flat_texture);
         ASSERT_EQ(coverage(), expected) << "shaded, triangle " << i;
     }
+}
+
+TEST_F(Raster, FarOffCornersNeitherCrashNorStall) {
+    // Points projected from behind the eye can land anywhere in 32 bits. Rows
+    // above the window are passed over at once, not one by one.
+    const int32_t far[] = {INT32_MIN, INT32_MIN + 100, -70000,          -5,
+                           150,       70000,           INT32_MAX - 100, INT32_MAX};
+    const auto start = std::chrono::steady_clock::now();
+    vantor::srand(9);
+    for (int i = 0; i < 200; ++i) {
+        const Corners c{far[vantor::rand() % 8], far[vantor::rand() % 8], far[vantor::rand() % 8],
+                        far[vantor::rand() % 8], far[vantor::rand() % 8], far[vantor::rand() % 8]};
+        textured(c);
+        draw_textured_triangle(coordinate_texture, i % 3);
+        dual(c);
+        draw_dual_textured_triangle(flat_texture, second_texture, i % 2);
+        shaded(c, i % 255);
+        draw_shaded_triangle(flat_texture);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(Raster, CoordinatesWrapAt256) {

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/frame.h"
@@ -48,8 +49,16 @@ void record_frame(const OfflineFrame& frame, void* user) {
     const auto now = std::chrono::steady_clock::now();
     const int step = current_step;
     if (step == r.last_step) r.seconds[step] += std::chrono::duration<double>(now - r.last).count();
+    static uint32_t picture[SCREEN_PIXELS], previous[SCREEN_PIXELS];
+    static uint16_t previous_position = 0;
+    const int previous_scene = r.last_step >= 0 ? slot(r.last_step) : -1;
+    if (r.png_dir && step != r.last_step && previous_scene >= 0) {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s/%s_last_%04X.png", r.png_dir, kNames[previous_scene],
+                      previous_position);
+        write_png(path, previous, SCREEN_W, SCREEN_H);
+    }
     r.last_step = step;
-    static uint32_t picture[SCREEN_PIXELS];
     offline_frame_picture(frame, picture);
     const int n = r.frames[step]++;
     if (n < kHashFrames) r.hashes[step][n] = picture_hash(picture);
@@ -63,7 +72,7 @@ void record_frame(const OfflineFrame& frame, void* user) {
     }
     const int scene = slot(step);
     if (r.png_dir && scene >= 0) {
-        for (double at : {0.5, 4.0, 8.0, 12.0, 16.0, 25.0, 45.0}) {
+        for (double at : {0.5, 4.0, 8.0, 12.0, 16.0, 25.0, 36.0, 38.0, 40.0}) {
             if (n == static_cast<int>(at * r.fps)) {
                 char path[512];
                 std::snprintf(path, sizeof path, "%s/%s_%04.1fs_%04X.png", r.png_dir, kNames[scene],
@@ -72,6 +81,8 @@ void record_frame(const OfflineFrame& frame, void* user) {
             }
         }
     }
+    std::memcpy(previous, picture, sizeof picture);
+    previous_position = frame.position;
     if (step > kLastStep || (step == kLastStep && r.frames[step] >= r.stop_after_frames))
         offline_queue_event(frame.number + 1, OfflineEvent::escape);
     r.last = std::chrono::steady_clock::now();
@@ -160,7 +171,7 @@ TEST(ScenePictures, WrittenOnRequest) {
     Record r;
     r.png_dir = dir;
     r.fps = 60;
-    r.stop_after_frames = 60 * 26;
+    r.stop_after_frames = 60 * 60; // through the whole scene
     run_show(r);
     for (int step : kSteps) EXPECT_GT(r.frames[step], 0);
 }

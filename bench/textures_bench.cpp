@@ -5,7 +5,6 @@
 
 #include "core/frame.h"
 #include "gen/effects.h"
-#include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
@@ -70,17 +69,9 @@ void BM_AllSceneTextures(benchmark::State& state) {
     build_disc_sprite();
     for (auto _ : state) {
         std::memset(texture_region, 0, sizeof texture_region);
-        make_washer_textures();
-        make_beam_sphere_textures();
-        make_pump_textures();
-        make_cube_textures();
-        make_wheel_textures();
-        make_blob_textures();
-        make_wave_textures();
-        make_cell_textures();
-        make_coil_textures();
-        make_finale_textures();
-        benchmark::DoNotOptimize(shell_texture);
+        for (const Script& script : scripts_in_order)
+            run_texture_script(script.words, script.length, destination);
+        benchmark::DoNotOptimize(destination);
     }
 }
 BENCHMARK(BM_AllSceneTextures)->Unit(benchmark::kMillisecond);

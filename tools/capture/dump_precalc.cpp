@@ -12,6 +12,7 @@
 #include "core/precalc.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
+#include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "platform/offline/offline.h"
 #include "scenes/blob.h"
@@ -108,6 +109,11 @@ bool dump_precalc(const char* dir) {
     const std::string prefix = std::string(dir) + "/";
     for (const DumpedArray& a : dumped_arrays) {
         if (!write_file(prefix + a.file, a.data, a.bytes)) return false;
+    }
+    // The script-made textures, in the order the precalculation makes them.
+    for (const SceneTexture& t : scene_textures) {
+        if (!write_file(prefix + t.name + ".bgra", t.texels, 65536 * sizeof(uint32_t)))
+            return false;
     }
     // Only the welded vertices in use.
     return write_file(prefix + "blob_rest_points.i32", blob_rest_points,

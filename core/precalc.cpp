@@ -7,9 +7,13 @@
 #include "gen/sprites.h"
 #include "platform/platform.h"
 #include "scenes/blob.h"
+#include "scenes/cell.h"
 #include "scenes/coil.h"
+#include "scenes/finale.h"
 #include "scenes/pump.h"
 #include "scenes/tunnel.h"
+#include "scenes/wave.h"
+#include "scenes/wheels.h"
 
 namespace vantor {
 
@@ -52,20 +56,20 @@ void precalculate_all() {
     update_progress(8);
     make_cube_textures();
     update_progress(8); // rounded cube
-    make_wheel_textures();
-    update_progress(8); // gear rings
+    prepare_wheels_scene();
+    update_progress(8);
     prepare_blob_scene();
     update_progress(8);
     prepare_tunnel_scene();
     update_progress(8);
-    make_wave_textures();
-    update_progress(8); // wave grid
-    make_cell_textures();
-    update_progress(8); // dividing cell
+    prepare_wave_scene();
+    update_progress(8);
+    prepare_cell_scene();
+    update_progress(8);
     prepare_coil_scene();
     update_progress(8);
-    make_finale_textures();
-    update_progress(8); // finale
+    prepare_finale_scene();
+    update_progress(8);
     clear_image(frame_buffer);
 }
 

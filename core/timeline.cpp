@@ -7,9 +7,13 @@
 #include "music/sound.h"
 #include "platform/platform.h"
 #include "scenes/blob.h"
+#include "scenes/cell.h"
 #include "scenes/coil.h"
+#include "scenes/finale.h"
 #include "scenes/pump.h"
 #include "scenes/tunnel.h"
+#include "scenes/wave.h"
+#include "scenes/wheels.h"
 
 namespace vantor {
 
@@ -200,6 +204,21 @@ static void run_step(int step) {
         break;
     case 9:
         run_pump_scene();
+        break;
+    case 10:
+        run_wave_scene();
+        break;
+    case 11:
+        run_wheels_scene(0, 0x1E00);
+        break;
+    case 12:
+        run_wheels_scene(1, 0x2000);
+        break;
+    case 13:
+        run_cell_scene();
+        break;
+    case 14:
+        run_finale_scene();
         break;
     default:
         run_stand_in_scene(step);

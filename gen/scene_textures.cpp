@@ -5,8 +5,12 @@
 
 #include "gen/texture_script.h"
 #include "scenes/blob.h"
+#include "scenes/cell.h"
 #include "scenes/coil.h"
+#include "scenes/finale.h"
 #include "scenes/pump.h"
+#include "scenes/wave.h"
+#include "scenes/wheels.h"
 
 namespace vantor {
 
@@ -14,13 +18,6 @@ alignas(64) uint32_t washer_texture[65536];
 alignas(64) uint32_t beam_sphere_texture[65536];
 alignas(64) uint32_t cube_band_texture[65536];
 alignas(64) uint32_t cube_sky_texture[65536];
-alignas(64) uint32_t wheel_texture[65536];
-alignas(64) uint32_t wheel_sky_texture[65536];
-alignas(64) uint32_t wave_texture[65536];
-alignas(64) uint32_t cell_texture[65536];
-alignas(64) uint32_t plane_texture[65536];
-alignas(64) uint32_t ring_texture[65536];
-alignas(64) uint32_t shell_texture[65536];
 
 void make_washer_textures() {
     run_texture_script(script_6_5, washer_texture);
@@ -33,25 +30,6 @@ void make_beam_sphere_textures() {
 void make_cube_textures() {
     run_texture_script(script_6_4_a, cube_band_texture);
     run_texture_script(script_6_4_b, cube_sky_texture);
-}
-
-void make_wheel_textures() {
-    run_texture_script(script_6_10_a, wheel_texture);
-    run_texture_script(script_6_10_b, wheel_sky_texture);
-}
-
-void make_wave_textures() {
-    run_texture_script(script_6_9, wave_texture);
-}
-
-void make_cell_textures() {
-    run_texture_script(script_6_11_a, cell_texture);
-    run_texture_script(script_6_11_b, plane_texture);
-}
-
-void make_finale_textures() {
-    run_texture_script(script_6_12_a, ring_texture);
-    run_texture_script(script_6_12_b, shell_texture);
 }
 
 const SceneTexture scene_textures[18] = {

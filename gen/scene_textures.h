@@ -13,22 +13,11 @@ alignas(64) extern uint32_t washer_texture[65536];      // script_6_5, before it
 alignas(64) extern uint32_t beam_sphere_texture[65536]; // script_6_7
 alignas(64) extern uint32_t cube_band_texture[65536];   // script_6_4_a
 alignas(64) extern uint32_t cube_sky_texture[65536];    // script_6_4_b
-alignas(64) extern uint32_t wheel_texture[65536];       // script_6_10_a
-alignas(64) extern uint32_t wheel_sky_texture[65536];   // script_6_10_b
-alignas(64) extern uint32_t wave_texture[65536];        // script_6_9
-alignas(64) extern uint32_t cell_texture[65536];        // script_6_11_a
-alignas(64) extern uint32_t plane_texture[65536];       // script_6_11_b
-alignas(64) extern uint32_t ring_texture[65536];        // script_6_12_a
-alignas(64) extern uint32_t shell_texture[65536];       // script_6_12_b, before its brightening
 
 // One step per scene, named after it, each running that scene's scripts.
 void make_washer_textures();
 void make_beam_sphere_textures();
 void make_cube_textures();
-void make_wheel_textures();
-void make_wave_textures();
-void make_cell_textures();
-void make_finale_textures();
 
 struct SceneTexture {
     const char* name;

@@ -9,8 +9,12 @@
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
 #include "scenes/blob.h"
+#include "scenes/cell.h"
 #include "scenes/coil.h"
+#include "scenes/finale.h"
 #include "scenes/pump.h"
+#include "scenes/wave.h"
+#include "scenes/wheels.h"
 #include "tools/common/png.h"
 
 namespace vantor {
@@ -27,15 +31,18 @@ void make_all_textures() {
     run_texture_script(script_6_8_a, pump_texture);
     run_texture_script(script_6_8_b, pump_sky_texture);
     make_cube_textures();
-    make_wheel_textures();
+    run_texture_script(script_6_10_a, wheel_texture);
+    run_texture_script(script_6_10_b, wheel_sky_texture);
     run_texture_script(script_6_3_a, blob_texture);
     run_texture_script(script_6_3_b, blob_sky_texture);
-    make_wave_textures();
-    make_cell_textures();
+    run_texture_script(script_6_9, wave_texture);
+    run_texture_script(script_6_11_a, cell_texture);
+    run_texture_script(script_6_11_b, plane_texture);
     run_texture_script(script_6_2_a, coil_texture_a);
     run_texture_script(script_6_2_b, coil_texture_b);
     run_texture_script(script_6_2_c, coil_backdrop);
-    make_finale_textures();
+    run_texture_script(script_6_12_a, ring_texture);
+    run_texture_script(script_6_12_b, shell_texture);
 }
 
 // Writes texture_contact_sheet.png into the working directory: the 18

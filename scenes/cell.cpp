@@ -1,0 +1,156 @@
+// Step 13: a body of revolution made of two mirrored halves joins into one
+// capsule and splits into two balls, spinning over a tilted plane; every eight
+// rows it switches between opaque and half-transparent.
+#include "scenes/cell.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/mesh.h"
+#include "engine/raster.h"
+#include "engine/transform.h"
+#include "gen/texture_script.h"
+#include "scenes/wave.h"
+
+namespace vantor {
+
+alignas(64) uint32_t cell_texture[256 * 256];
+alignas(64) uint32_t plane_texture[256 * 256];
+int32_t cell_face_count = 512;
+int32_t cell_mode = 0;
+
+Vec3i cell_points[CELL_POINTS];
+Face cell_faces[CELL_MAX_FACES];
+
+void prepare_cell_scene() {
+    run_texture_script(script_6_11_a, cell_texture);
+    run_texture_script(script_6_11_b, plane_texture);
+}
+
+void build_flat_grid() {
+    for (int r = 0; r <= 8; ++r)
+        for (int c = 0; c <= 8; ++c) grid_points[9 * r + c] = {80 * (c - 4), 80 * (r - 4), 0};
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            const int cell = 8 * r + c;
+            const int32_t tl = 9 * r + c, tr = tl + 1, bl = tl + 9, br = tl + 10;
+            grid_faces[2 * cell] = {tl, bl, br};
+            grid_faces[2 * cell + 1] = {br, tr, tl};
+        }
+    }
+}
+
+void build_cell_faces(float k) {
+    int n = 0;
+    for (int32_t m = 0; m <= 16; ++m) {
+        // Split, the band between rings 8 and 9 is left out.
+        if (k < 8.0f && m == 8) continue;
+        for (int32_t s = 0; s < 16; ++s) {
+            const int32_t a = 16 * m + s, b = a + 16, c = 16 * (m + 1) + (s + 1) % 16,
+                          d = 16 * m + (s + 1) % 16;
+            cell_faces[n++] = {a, b, c};
+            cell_faces[n++] = {c, d, a};
+        }
+    }
+}
+
+int32_t cell_gap(float* k) {
+    if (*k > 16.0f) *k = 16.0f;
+    if (*k >= 8.0f) { // joined: ring 8 lands at x = 7 or 8
+        cell_face_count = 544;
+        return std::abs(trunc_i32(std::cos(25.1327408 / static_cast<long double>(*k)) * 75.0));
+    }
+    // Split: the balls drift apart as k falls.
+    const int32_t d = trunc_i32((8.0 - static_cast<long double>(*k)) * 5.0 + 75.0);
+    *k = 8.0f;
+    return d;
+}
+
+void build_cell_points() {
+    const long double p = PI;
+    const long double a = scene_time * p;
+    const int32_t oy = trunc_i32(std::sin(a / 96.0) * 60.0);
+    const int32_t oz = trunc_i32(std::cos(a * 0.03125) * 30.0);
+    cell_face_count = 512;
+    float k = static_cast<float>(std::sin(a / 48.0) * 9.0 + 9.0);
+    build_cell_faces(k);
+    const int32_t d = cell_gap(&k);
+    for (int i = 0; i <= 8; ++i) {
+        const long double theta = i * p / k;
+        const float r = static_cast<float>(std::sin(theta) * 75.0);
+        const float x = static_cast<float>(std::cos(theta) * 75.0 + d + 8.0);
+        const float mirrored_x = static_cast<float>(std::cos(theta) * (-75.0) - d - 8.0);
+        for (int s = 0; s <= 15; ++s) {
+            const long double phi = s * p * 0.125;
+            cell_points[16 * i + s] = {
+                trunc_i32(x),
+                trunc_i32(static_cast<float>(std::cos(phi) * r) + static_cast<long double>(oy)),
+                trunc_i32(static_cast<float>(std::sin(phi) * r) + static_cast<long double>(oz))};
+            // Ring 17 - i is ring i with x negated, each slot at its own angle.
+            const long double phi2 = (15 - s) * p * 0.125;
+            cell_points[287 - (16 * i + s)] = {
+                trunc_i32(mirrored_x),
+                trunc_i32(static_cast<float>(std::cos(phi2) * r) + static_cast<long double>(oy)),
+                trunc_i32(static_cast<float>(std::sin(phi2) * r) + static_cast<long double>(oz))};
+        }
+    }
+}
+
+void draw_cell() {
+    transform_points(cell_points, projected_points, angle_x, angle_y, angle_z, CELL_POINTS, 1.0f,
+                     1.0f);
+    for (int i = 0; i < cell_face_count; ++i) {
+        const Face& f = cell_faces[i];
+        sort_items[i] = {i, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(sort_items, sort_scratch, cell_face_count);
+    for (int j = 0; j < cell_face_count; ++j) {
+        const Face& f = cell_faces[sort_scratch[j].id];
+        current_face[0] = 3 * f.a;
+        current_face[1] = 3 * f.b;
+        current_face[2] = 3 * f.c;
+        set_triangle_positions(projected_points);
+        // The texture follows the untransformed shape, so it slides as the cell
+        // deforms. No back-face test: in mode 1 the far side shows through.
+        set_triangle_texcoords(cell_points, 2.0f);
+        draw_textured_triangle(cell_texture, cell_mode);
+    }
+}
+
+void run_cell_scene() {
+    build_flat_grid();
+    grid_face_count = 128;
+    grid_point_count = 81;
+    wait_for_position(0x2200);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -6;
+    const float start = static_cast<float>(clock_ticks());
+    const long double p = 3.1415926;
+    for (;;) {
+        const long double t = scene_elapsed(start, 65.0, 0.0);
+        const uint16_t pos = music_position();
+        if (static_cast<int32_t>(pos) > 0x237E) return;
+        offset_x = offset_y = offset_z = 0.0f;
+        // The plane tilts with the previous frame's time.
+        const long double e = scene_time2 * p;
+        angle_x = static_cast<float>(std::sin(e / 18.0) * 16.0);
+        angle_y = static_cast<float>(std::sin(e / 14.0) * 14.0);
+        angle_z = static_cast<float>(std::sin(e * 0.0625) * 18.0);
+        draw_grid(plane_texture); // the background: the image is not cleared
+        angle_x = static_cast<float>(std::sin(scene_time2 * p * 0.03125) * 95.0);
+        angle_y = static_cast<float>(t * 0.7);
+        angle_z = static_cast<float>(t * 0.4);
+        scene_time = static_cast<float>(t * 0.4);
+        scene_time2 = static_cast<float>(t * 0.2);
+        cell_mode = (pos & 8) ? 1 : 0;
+        build_cell_points();
+        draw_cell();
+        standard_tail();
+    }
+}
+
+} // namespace vantor

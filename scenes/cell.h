@@ -1,0 +1,29 @@
+// A dividing cell spinning over a tilted textured plane.
+#pragma once
+#include <cstdint>
+
+#include "engine/transform.h"
+
+namespace vantor {
+
+alignas(64) extern uint32_t cell_texture[256 * 256];
+alignas(64) extern uint32_t plane_texture[256 * 256];
+inline constexpr int CELL_POINTS = 288; // 18 rings of 16: point 16 ring + slot
+inline constexpr int CELL_MAX_FACES = 544;
+extern Vec3i cell_points[CELL_POINTS];
+extern Face cell_faces[CELL_MAX_FACES];
+extern int32_t cell_face_count;
+extern int32_t cell_mode; // blend mode of the cell: 0 opaque, 1 half-transparent
+
+void prepare_cell_scene();
+void run_cell_scene();
+void build_flat_grid();
+void build_cell_points();
+// k >= 8.0: the joined layout (544 triangles); below: the split one (512).
+void build_cell_faces(float k);
+void draw_cell();
+// The gap d between the halves for curvature *k: joined (k >= 8, limited to 16;
+// cell_face_count 544) or split (k < 8, then *k becomes 8).
+int32_t cell_gap(float* k);
+
+} // namespace vantor

@@ -1,0 +1,265 @@
+// Step 14: over a cleared picture a flat ring platform with a hanging skirt,
+// 32 pulsing pink glows inside it and a curled horn shell above, swaying; near
+// the end of the song it all recedes and fades to black.
+#include "scenes/finale.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/raster.h"
+#include "engine/transform.h"
+#include "gen/effects.h"
+#include "gen/sprites.h"
+#include "gen/texture_script.h"
+#include "scenes/winding.h"
+
+namespace vantor {
+
+alignas(64) uint32_t ring_texture[256 * 256];
+alignas(64) uint32_t shell_texture[256 * 256];
+int32_t finale_sink = 0;
+
+namespace {
+constexpr int RING_ENTRIES = 132; // 3 rings of 33, one unused, 32 dots
+float ring_x[RING_ENTRIES], ring_y[RING_ENTRIES], ring_z[RING_ENTRIES];
+int32_t ring_screen_x[RING_ENTRIES], ring_screen_y[RING_ENTRIES];
+constexpr int SHELL_POINTS = 289; // 17 x 17
+constexpr int SHELL_TRIANGLES = 512;
+Vec3i shell_points[SHELL_POINTS];
+int32_t shell_u[SHELL_POINTS], shell_v[SHELL_POINTS];
+Face shell_triangles[SHELL_TRIANGLES];
+
+inline float f32(long double v) {
+    return static_cast<float>(v);
+}
+} // namespace
+
+void brighten_shell_texture(uint32_t* texture) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(texture);
+    for (int i = 0; i < 256 * 256 * 4; ++i) bytes[i] = static_cast<uint8_t>(bytes[i] + 100);
+    // The bands wrap below 0 into bright speckles; red is never changed.
+    for (int band = 0; band < 256; band += 64) {
+        for (int c = band; c < band + 32; ++c) {
+            for (int row = 0; row < 256; ++row) {
+                uint8_t* t = bytes + 4 * (row * 256 + c);
+                t[0] = static_cast<uint8_t>(t[0] - 40);
+                t[1] = static_cast<uint8_t>(t[1] - 40);
+            }
+        }
+        for (int row = band; row < band + 32; ++row) {
+            for (int c = 0; c < 256; ++c) {
+                uint8_t* t = bytes + 4 * (row * 256 + c);
+                t[0] = static_cast<uint8_t>(t[0] - 60);
+                t[1] = static_cast<uint8_t>(t[1] - 60);
+            }
+        }
+    }
+}
+
+void build_ring_points() {
+    const long double p = PI;
+    const float radius[3] = {80.0f, 180.0f, 180.0f};
+    const float height[3] = {0.0f, 0.0f, 200.0f};
+    for (int ring = 0; ring < 3; ++ring) {
+        for (int k = 0; k <= 32; ++k) {
+            const long double angle = k * p * 0.0625;
+            const int e = 33 * ring + k;
+            ring_x[e] = f32(std::cos(angle) * radius[ring]);
+            ring_y[e] = height[ring];
+            ring_z[e] = f32(std::sin(angle) * radius[ring]);
+        }
+    }
+}
+
+void build_shell_triangles() {
+    for (int32_t m = 0; m < 16; ++m) {
+        for (int32_t n = 0; n < 16; ++n) {
+            const int k = 16 * m + n;
+            const int32_t a = 17 * m + n;
+            shell_triangles[2 * k] = {a, a + 17, a + 18};
+            shell_triangles[2 * k + 1] = {a + 18, a + 1, a};
+        }
+    }
+}
+
+void build_shell_vertices() {
+    const long double p = PI;
+    for (int m = 0; m <= 16; ++m) {
+        for (int n = 0; n <= 16; ++n) {
+            const int i = 17 * m + n;
+            shell_u[i] = 16 * n;
+            shell_v[i] = 16 * m;
+            // A tube of radius 40 sin a wound three quarters of a turn around an
+            // axis at distance 50, rising 170 units along it.
+            const float a = f32(m * p * 0.0625);
+            const float b = f32(n * p * 0.125);
+            const long double r = 40 * std::sin(static_cast<long double>(a));
+            const long double q = 1.5 * static_cast<long double>(a);
+            const long double bulge = 1 + std::cos(static_cast<long double>(b));
+            const float x1 = f32(r * std::cos(q) * bulge + 50 * std::cos(q));
+            const float y1 = f32(r * std::sin(q) * bulge + 50 * std::sin(q));
+            const float z1 = f32(r * std::sin(static_cast<long double>(b)) +
+                                 (static_cast<long double>(a) - 1.5707963) / 6.2831852 * 170);
+            const long double x = x1, y = y1, z = z1;
+            shell_points[i] = {trunc_i32((y - 30.0) / 1.3), trunc_i32((z - 80.0) / 1.3),
+                               trunc_i32((x + 25.0) / 1.3)};
+        }
+    }
+}
+
+void prepare_finale_scene() {
+    run_texture_script(script_6_12_a, ring_texture);
+    run_texture_script(script_6_12_b, shell_texture);
+    brighten_shell_texture(shell_texture);
+    build_shell_triangles();
+    build_shell_vertices();
+    build_ring_points();
+}
+
+namespace {
+
+// The transform's rotation order in single precision, without its integer
+// steps or scale, perspective factor 1.
+void project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_y, float sin_z,
+                        float cos_z) {
+    const float x = ring_x[e], y = ring_y[e], z = ring_z[e];
+    const float x1 = f32(static_cast<long double>(x) * cos_y + static_cast<long double>(z) * sin_y);
+    const float z1 = f32(static_cast<long double>(z) * cos_y - static_cast<long double>(x) * sin_y);
+    const float y2 =
+        f32(static_cast<long double>(y) * cos_x - static_cast<long double>(z1) * sin_x);
+    const float z2 =
+        f32(static_cast<long double>(y) * sin_x + static_cast<long double>(z1) * cos_x);
+    const float x3 =
+        f32(static_cast<long double>(x1) * cos_z - static_cast<long double>(y2) * sin_z);
+    const float y3 =
+        f32(static_cast<long double>(x1) * sin_z + static_cast<long double>(y2) * cos_z);
+    const float x4 = f32(static_cast<long double>(x3) + offset_x);
+    const float y4 = f32(static_cast<long double>(y3) + offset_y);
+    const float z4 = f32(static_cast<long double>(z2) + offset_z);
+    const float depth = f32(800 - 3 * static_cast<long double>(z4));
+    ring_screen_x[e] = trunc_i32(static_cast<long double>(x4) * 800 / depth);
+    ring_screen_y[e] = trunc_i32(static_cast<long double>(y4) * 800 / depth);
+}
+
+void set_corner(int k, int e, int32_t u, int32_t v) {
+    tex_triangle[k] = {ring_screen_x[e] + 160, ring_screen_y[e] + 100, u, v};
+}
+
+} // namespace
+
+void draw_rings() {
+    const long double p = PI;
+    for (int i = 0; i < 32; ++i) {
+        // The dots lie on ring 0 pulled towards the centre; the four groups
+        // pulse an eighth of a period apart.
+        const float d = f32(
+            3 * std::sin(((i & 3) * 8 + static_cast<long double>(scene_time)) * p * 0.03125) + 4);
+        ring_x[100 + i] = f32(static_cast<long double>(ring_x[i]) / d);
+        ring_y[100 + i] = f32(static_cast<long double>(ring_y[i]) / d);
+        ring_z[100 + i] = f32(static_cast<long double>(ring_z[i]) / d);
+    }
+    const float ay = f32(angle_y * p / 128), ax = f32(angle_x * p / 128),
+                az = f32(angle_z * p / 128);
+    const float sin_x = f32(std::sin(static_cast<long double>(ax))),
+                cos_x = f32(std::cos(static_cast<long double>(ax)));
+    const float sin_y = f32(std::sin(static_cast<long double>(ay))),
+                cos_y = f32(std::cos(static_cast<long double>(ay)));
+    const float sin_z = f32(std::sin(static_cast<long double>(az))),
+                cos_z = f32(std::cos(static_cast<long double>(az)));
+    for (int e = 0; e < RING_ENTRIES; ++e)
+        if (e != 99) project_ring_entry(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z);
+    for (int e = 100; e < RING_ENTRIES; ++e)
+        draw_glow_sprite(ring_screen_x[e] + 160, ring_screen_y[e] + 100, 20, 0, 1, 1, flare_sprite);
+    for (int l = 0; l < 2; ++l) {
+        for (int m = 0; m < 32; ++m) {
+            const int e = 33 * l + m;
+            set_corner(0, e, 16 * m, 128 * l);
+            set_corner(1, e + 1, 16 * m + 16, 128 * l);
+            set_corner(2, e + 34, 16 * m + 16, 128 * l + 128);
+            if (screen_winding(tex_triangle) >= 0) { // B is drawn or skipped with A
+                draw_textured_triangle(ring_texture, 0);
+                set_corner(0, e, 16 * m, 128 * l);
+                set_corner(1, e + 33, 16 * m, 128 * l + 128);
+                set_corner(2, e + 34, 16 * m + 16, 128 * l + 128);
+                draw_textured_triangle(ring_texture, 0);
+            }
+            // The corner glow is drawn whether or not the quad was.
+            if (l == 0)
+                draw_glow_sprite(ring_screen_x[e] + 160, ring_screen_y[e] + 100, 23, 0, 0, 0,
+                                 flare_sprite);
+            else
+                draw_glow_sprite(ring_screen_x[e] + 160, ring_screen_y[e] + 100, 45, 0, 1, 8,
+                                 flare_sprite);
+        }
+    }
+}
+
+void draw_shell() {
+    // Against the rings at twice their speed.
+    transform_points(shell_points, projected_points, angle_x, -2.0f * angle_y, angle_z,
+                     SHELL_POINTS, 1.0f, 1.0f);
+    for (int t = 0; t < SHELL_TRIANGLES; ++t) {
+        const Face& f = shell_triangles[t];
+        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(sort_items, sort_scratch, SHELL_TRIANGLES);
+    for (int j = 0; j < SHELL_TRIANGLES; ++j) {
+        const Face& f = shell_triangles[sort_scratch[j].id];
+        const int32_t corners[3] = {f.a, f.b, f.c};
+        for (int k = 0; k < 3; ++k) {
+            const Vec3i& s = projected_points[corners[k]];
+            tex_triangle[k] = {s.x + 160, s.y + 100, shell_u[corners[k]], shell_v[corners[k]]};
+        }
+        if (screen_winding(tex_triangle) > 0) continue;
+        draw_textured_triangle(shell_texture, 0);
+        for (int k = 0; k < 3; ++k) {
+            const Vec3i& s = projected_points[corners[k]];
+            draw_glow_sprite(s.x + 160, s.y + 100, 3, 0, 1, 8, flare_sprite);
+        }
+    }
+}
+
+void run_finale_scene() {
+    ramp_rate = 0.0f;
+    ramp_level = 10000.0f;
+    wait_for_position(0x2400);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -6;
+    const float start = static_cast<float>(clock_ticks());
+    const long double p = PI;
+    for (;;) {
+        const float e = f32(scene_elapsed(start, 42.0, 0.0));
+        const uint16_t pos = music_position();
+        if (pos < 256 || pos == NO_POSITION) return; // the song has wrapped
+        if (static_cast<int32_t>(pos) > 0x2660 && fade_white == 1) {
+            fade_white = 0; // fade to black, once
+            fade_level = 0;
+            fade_rate = 5;
+        }
+        if (static_cast<int32_t>(pos) < 0x2600) {
+            finale_sink = 0;
+        } else {
+            ramp_rate = 25.0f; // recede 25 units per nominal frame
+            finale_sink = trunc_i32(static_cast<long double>(ramp_level) - 10000.0);
+        }
+        const float t = scene_time; // the previous frame's
+        offset_x = f32(120 * std::cos(t * p * 0.00390625));
+        offset_y = f32(30 * std::sin(t * p / 96) + 40);
+        const long double s1 = std::sin(t * p * 0.015625);
+        offset_z = f32(90 * s1 + finale_sink);
+        angle_x = f32(6 * s1 - 20);
+        angle_y = e;
+        angle_z = 0.0f;
+        scene_time = e;
+        clear_image(frame_buffer);
+        draw_rings();
+        draw_shell(); // over the rings, without depth comparison
+        standard_tail();
+    }
+}
+
+} // namespace vantor

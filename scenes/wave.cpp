@@ -1,0 +1,99 @@
+// Step 10: a 33x17 grid facing the viewer ripples with a travelling sine wave;
+// each vertex is lit by its own height through the shade table.
+#include "scenes/wave.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/raster.h"
+#include "gen/texture_script.h"
+
+namespace vantor {
+
+Vec3i grid_points[GRID_MAX_POINTS];
+Face grid_faces[GRID_MAX_FACES];
+int32_t grid_point_count = 561;
+int32_t grid_face_count = 1024;
+alignas(64) uint32_t wave_texture[256 * 256];
+
+void build_wave_grid() {
+    for (int r = 0; r <= 16; ++r)
+        for (int c = 0; c <= 32; ++c) grid_points[33 * r + c] = {20 * (c - 16), 24 * (r - 8), 0};
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 32; ++c) {
+            const int cell = 32 * r + c;
+            const int32_t tl = 33 * r + c, tr = tl + 1, bl = tl + 33, br = tl + 34;
+            grid_faces[2 * cell] = {tl, bl, br};
+            grid_faces[2 * cell + 1] = {br, tr, tl};
+        }
+    }
+}
+
+void prepare_wave_scene() {
+    run_texture_script(script_6_9, wave_texture);
+    build_wave_grid();
+}
+
+void update_wave_heights() {
+    const long double s = scene_time;
+    const long double p = PI;
+    for (int r = 0; r <= 16; ++r) {
+        // The amplitude swings between 30 and 110 along the rows; rows 4 and 12,
+        // where the cosine is zero, stay flat.
+        const long double amplitude = std::sin((2 * r + s) * p * 0.015625) * 40.0 + 70.0;
+        const long double across = std::cos(r * p * 0.125);
+        for (int c = 0; c <= 32; ++c)
+            grid_points[33 * r + c].z =
+                trunc_i32(amplitude * std::sin((c + s) * p * 0.0625) * across);
+    }
+}
+
+void draw_grid(const uint32_t* texture) {
+    transform_points(grid_points, projected_points, angle_x, angle_y, angle_z, grid_point_count,
+                     1.0f, 1.0f);
+    for (int i = 0; i < grid_face_count; ++i) {
+        const Face& f = grid_faces[i];
+        sort_items[i] = {i, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(sort_items, sort_scratch, grid_face_count);
+    for (int j = 0; j < grid_face_count; ++j) {
+        const Face& f = grid_faces[sort_scratch[j].id];
+        const int32_t corners[3] = {f.a, f.b, f.c};
+        for (int k = 0; k < 3; ++k) {
+            const Vec3i& screen = projected_points[corners[k]];
+            const Vec3i& grid = grid_points[corners[k]];
+            const int32_t shade = grid.z + 128;
+            shaded_triangle[k] = {screen.x + 160, screen.y + 100, 2 * grid.x + 128,
+                                  2 * grid.y + 128, shade < 0 ? 0 : (shade > 254 ? 254 : shade)};
+        }
+        draw_shaded_triangle(texture);
+    }
+}
+
+void run_wave_scene() {
+    wait_for_position(0x1C00);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -5;
+    const float start = static_cast<float>(clock_ticks());
+    for (;;) {
+        const long double t = scene_elapsed(start, 60.0, 0.0);
+        if (static_cast<int32_t>(music_position()) > 0x1D7E) return;
+        // The tilt follows the previous frame's time.
+        const long double e = static_cast<long double>(scene_time2) * 3.1415926;
+        angle_x = static_cast<float>(std::sin(e / 30.0) * 10.0);
+        angle_y = static_cast<float>(std::sin(e / 24.0) * 10.0);
+        angle_z = static_cast<float>(std::sin(e * 0.0625) * 12.0);
+        scene_time = static_cast<float>(t * 0.4);
+        scene_time2 = static_cast<float>(t * 0.2);
+        update_wave_heights();
+        clear_image(frame_buffer);
+        draw_grid(wave_texture);
+        standard_tail();
+    }
+}
+
+} // namespace vantor

@@ -1,0 +1,30 @@
+// The height-shaded wave grid, and the shaded grid drawer the dividing cell's
+// plane reuses.
+#pragma once
+#include <cstdint>
+
+#include "engine/transform.h"
+
+namespace vantor {
+
+inline constexpr int GRID_MAX_POINTS = 561;
+inline constexpr int GRID_MAX_FACES = 1024;
+
+// The grid draw_grid draws; the wave scene's 33x17 grid at load, the cell
+// scene's flat 9x9 plane later.
+extern Vec3i grid_points[GRID_MAX_POINTS];
+extern Face grid_faces[GRID_MAX_FACES];
+extern int32_t grid_point_count;
+extern int32_t grid_face_count;
+
+alignas(64) extern uint32_t wave_texture[256 * 256];
+
+void prepare_wave_scene();
+void run_wave_scene();
+void build_wave_grid();
+void update_wave_heights();
+// Shaded triangles lit by each point's height (shade = z + 128, limited to
+// 0..254), sorted far to near, no back-face test.
+void draw_grid(const uint32_t* texture);
+
+} // namespace vantor

@@ -1,0 +1,145 @@
+// Steps 11 and 12: four thick gear-toothed rings stand in a cross around a
+// common centre, textured and back-face culled, before the sky sphere.
+#include "scenes/wheels.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/mesh.h"
+#include "engine/raster.h"
+#include "engine/transform.h"
+#include "gen/texture_script.h"
+#include "scenes/winding.h"
+
+namespace vantor {
+
+alignas(64) uint32_t wheel_texture[256 * 256];
+alignas(64) uint32_t wheel_sky_texture[256 * 256];
+int32_t wheel_spread = 0;
+
+Vec3i wheel_points[WHEEL_POINTS];
+Vec3i wheel_texcoords[WHEEL_POINTS];
+Face wheel_triangles[WHEEL_TRIANGLES];
+
+void build_wheel_triangles() {
+    int q = 0;
+    for (int section = 0; section < 4; ++section) {
+        // No quads join one section to the next.
+        for (int hoop = 0; hoop < 8; ++hoop) {
+            const int32_t a = 9 * section + hoop;
+            for (int32_t c = 0; c < 16; ++c) {
+                const int32_t c1 = (c + 1) % 16;
+                wheel_triangles[2 * q] = {16 * a + c, 16 * a + c + 16, 16 * (a + 1) + c1};
+                wheel_triangles[2 * q + 1] = {16 * (a + 1) + c1, 16 * a + c1, 16 * a + c};
+                ++q;
+            }
+        }
+    }
+    for (int section = 0; section < 4; ++section)
+        for (int j = 0; j < 9; ++j)
+            for (int i = 0; i < 16; ++i)
+                wheel_texcoords[144 * section + 16 * j + i] = {32 * j, 16 * i, 0};
+}
+
+void prepare_wheels_scene() {
+    run_texture_script(script_6_10_a, wheel_texture);
+    run_texture_script(script_6_10_b, wheel_sky_texture);
+    build_wheel_triangles();
+}
+
+void build_wheel_vertices() {
+    const long double p = PI;
+    const float spin = static_cast<float>(static_cast<long double>(scene_time) / 10.0);
+    const float distance = static_cast<float>(220.0 + static_cast<float>(wheel_spread));
+    for (int j = 0; j < 9; ++j) {
+        const int32_t hoop_radius = trunc_i32(13 * std::cos((j + 4) * p * 0.25) + 60);
+        const float c = static_cast<float>(std::sin(j * p * 0.25) * 30.0 * 2.0);
+        for (int i = 0; i < 16; ++i) {
+            const long double angle = (i + static_cast<long double>(spin)) * p * 0.125;
+            // Even points on the inner outline, odd ones 60 units further out:
+            // the quads between them slope like gear teeth.
+            const int32_t r = 2 * (hoop_radius + 30 * (i & 1));
+            const float a = static_cast<float>(std::cos(angle) * r);
+            const float b = static_cast<float>(std::sin(angle) * r);
+            const int k = 16 * j + i;
+            const long double out = static_cast<long double>(a) + distance;
+            const long double in = static_cast<long double>(a) - distance;
+            wheel_points[k] = {trunc_i32(out), trunc_i32(b), trunc_i32(c)};
+            wheel_points[144 + k] = {trunc_i32(in), trunc_i32(b), trunc_i32(c)};
+            wheel_points[288 + k] = {trunc_i32(c), trunc_i32(-b), trunc_i32(out)};
+            wheel_points[432 + k] = {trunc_i32(c), trunc_i32(-b), trunc_i32(in)};
+        }
+    }
+}
+
+void draw_wheels() {
+    transform_points(wheel_points, projected_points, angle_x, angle_y, angle_z, WHEEL_POINTS, 1.0f,
+                     1.0f);
+    for (int t = 0; t < WHEEL_TRIANGLES; ++t) {
+        const Face& f = wheel_triangles[t];
+        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(sort_items, sort_scratch, WHEEL_TRIANGLES);
+    for (int j = 0; j < WHEEL_TRIANGLES; ++j) {
+        const Face& f = wheel_triangles[sort_scratch[j].id];
+        current_face[0] = 3 * f.a;
+        current_face[1] = 3 * f.b;
+        current_face[2] = 3 * f.c;
+        set_triangle_positions(projected_points);
+        set_triangle_texcoords(wheel_texcoords, 1.0f);
+        // Triangles whose corners all lie more than 152 units in front of the
+        // centre plane are too close to the eye to draw.
+        if (projected_points[f.a].z > 32920 && projected_points[f.b].z > 32920 &&
+            projected_points[f.c].z > 32920)
+            continue;
+        if (screen_winding(tex_triangle) > 0) continue;
+        draw_textured_triangle(wheel_texture, 0);
+    }
+}
+
+void run_wheels_scene(int variant, int32_t start) {
+    wait_for_position(start);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -6;
+    const float start_ticks = static_cast<float>(clock_ticks());
+    const long double p = PI;
+    for (;;) {
+        const float e = static_cast<float>(scene_elapsed(start_ticks, 48.0, 0.0));
+        if (static_cast<int32_t>(music_position()) > start + 382) return;
+        // Uses the previous frame's time and spread (on the very first frame,
+        // what the previous scene left).
+        build_wheel_vertices();
+        if (variant == 0) {
+            angle_x = static_cast<float>(1.1 * static_cast<long double>(e));
+            angle_y = e;
+            angle_z = static_cast<float>(0.7 * static_cast<long double>(e));
+        } else {
+            angle_x = 0.0f;
+            angle_y = e;
+            angle_z = 32.0f; // 45 degrees
+        }
+        scene_time = e;
+        offset_x = offset_y = offset_z = 0.0f;
+        draw_sphere_object(wheel_sky_texture);
+        if (variant == 0) {
+            wheel_spread = trunc_i32(140 * std::sin((trunc_i32(scene_time) & 63) * p * 0.015625));
+            offset_x = static_cast<float>(130 * std::sin(scene_time * p / 96));
+            const long double s1 = std::sin(scene_time * p * 0.015625);
+            offset_y = static_cast<float>(100 * s1);
+            offset_z = static_cast<float>(190 * s1 - 450);
+        } else {
+            wheel_spread = 0;
+            offset_x = 141.0f;
+            offset_y = 142.0f;
+            offset_z = -10.0f;
+        }
+        draw_wheels();
+        standard_tail();
+    }
+}
+
+} // namespace vantor

@@ -1,10 +1,23 @@
-// Entry points of the live platform beyond the shared platform interface.
+// Entry points of the live platform beyond the shared platform interface: the
+// GTK side (dialogs, message boxes) that the SDL side of the display calls.
 #pragma once
 
 namespace vantor {
 
 // Shows the options dialog and fills the Settings. False when it was closed
-// without START.
+// without START (or when no display could be opened for it).
 bool live_options_dialog(int argc, char** argv);
+
+// The "Please wait..." dialog of the start-up. open returns false when it
+// cannot be shown.
+bool open_progress_dialog();
+void close_progress_dialog();
+// One turn of the dialog's event loop, taking at most one event. False when the
+// event was the Escape key or a press on the dialog's frame (the bar is then
+// not redrawn in this call).
+bool pump_progress_dialog();
+
+// A modal message box with an OK button.
+void gtk_message_box(const char* text, const char* caption, bool warning);
 
 } // namespace vantor

@@ -1,0 +1,335 @@
+// The start-up dialogs in GTK 3: the options, About and "Please wait..."
+// dialogs and the message boxes. The choices are turned into Settings by the
+// functions of live_logic.h; this file only wires widgets to them. GTK's main
+// loop runs only while the options dialog is open: during the progress dialog
+// its events are taken one at a time by the platform's message pump.
+#include <gtk/gtk.h>
+
+#include "core/precalc.h"
+#include "platform/live/live.h"
+#include "platform/live/live_logic.h"
+#include "platform/live/program_icon.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+namespace {
+
+bool gtk_up = false;
+alignas(4) uint8_t icon_rgba[ICON_SIZE * ICON_SIZE * 4];
+GdkPixbuf* icon_pixbuf = nullptr;
+
+// Options dialog.
+GtkWidget* options_window = nullptr;
+GtkWidget* windowed_radio = nullptr;
+GtkWidget* doubled_check = nullptr;
+GtkWidget* stereo_check = nullptr;
+GtkWidget* rate_list = nullptr;
+bool start_chosen = false;
+
+// Progress dialog.
+GtkWidget* progress_window = nullptr;
+GtkWidget* progress_area = nullptr;
+int drawn_width = 0;
+bool progress_drawn = false;
+bool stop_event_seen = false;
+
+// Lets a few pending events through so that a dialog appears or goes away.
+void settle_events(int max_events) {
+    for (int i = 0; i < max_events && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+gboolean on_options_delete(GtkWidget*, GdkEvent*, gpointer) {
+    gtk_main_quit(); // without START: the program ends
+    return TRUE;
+}
+
+// Enter and Escape do nothing here: there is no default button.
+gboolean on_options_key(GtkWidget*, GdkEventKey* event, gpointer) {
+    switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_Escape:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void on_mode_toggled(GtkToggleButton*, gpointer) {
+    const bool windowed = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(windowed_radio));
+    gtk_widget_set_sensitive(doubled_check, choose_mode(windowed));
+}
+
+void on_start(GtkButton*, gpointer) {
+    apply_start(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(doubled_check)),
+                gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(stereo_check)),
+                gtk_combo_box_get_active(GTK_COMBO_BOX(rate_list)));
+    start_chosen = true;
+    gtk_main_quit();
+}
+
+const char* const credits = "Vantor 64k\n"
+                            "\n"
+                            "One small program:\n"
+                            "a tracker song and twelve\n"
+                            "real-time scenes, all\n"
+                            "computed at start-up.\n"
+                            "\n"
+                            "Thanks for watching!";
+
+void on_about(GtkButton*, gpointer) {
+    GtkWidget* about = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(about), "About");
+    gtk_window_set_resizable(GTK_WINDOW(about), FALSE);
+    gtk_window_set_modal(GTK_WINDOW(about), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(about), GTK_WINDOW(options_window));
+    gtk_window_set_position(GTK_WINDOW(about), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_window_set_type_hint(GTK_WINDOW(about), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(about), TRUE);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+    GdkPixbuf* small = gdk_pixbuf_scale_simple(icon_pixbuf, 32, 32, GDK_INTERP_BILINEAR);
+    GtkWidget* image = gtk_image_new_from_pixbuf(small);
+    g_object_unref(small);
+    GtkWidget* text = gtk_label_new(credits);
+    gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+    gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(about), box);
+    // Closed with its close box only, which destroys it; it can be opened again.
+    gtk_widget_show_all(about);
+}
+
+GtkWidget* left_label(const char* text) {
+    GtkWidget* label = gtk_label_new(text);
+    gtk_widget_set_halign(label, GTK_ALIGN_START);
+    return label;
+}
+
+GtkWidget* group(const char* title, GtkWidget* content) {
+    GtkWidget* frame = gtk_frame_new(title);
+    gtk_container_set_border_width(GTK_CONTAINER(content), 6);
+    gtk_container_add(GTK_CONTAINER(frame), content);
+    return frame;
+}
+
+void build_options_dialog() {
+    options_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(options_window);
+    gtk_window_set_title(win, "Quandrel -> Vantor 64k");
+    gtk_window_set_resizable(win, FALSE);
+    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
+    g_signal_connect(options_window, "delete-event", G_CALLBACK(on_options_delete), nullptr);
+    g_signal_connect(options_window, "key-press-event", G_CALLBACK(on_options_key), nullptr);
+
+    // Options: the display mode and the doubled window.
+    GtkWidget* modes = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    windowed_radio = gtk_radio_button_new_with_label(nullptr, "Windowed");
+    GtkWidget* fullscreen_radio =
+        gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(windowed_radio), "Fullscreen");
+    doubled_check = gtk_check_button_new_with_label("Scanlines");
+    gtk_box_pack_start(GTK_BOX(modes), windowed_radio, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(modes), fullscreen_radio, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(modes), doubled_check, FALSE, FALSE, 0);
+
+    // START and About at the right of the Options group.
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    GtkWidget* start = gtk_button_new_with_label("START");
+    GtkWidget* about = gtk_button_new_with_label("About");
+    gtk_box_pack_start(GTK_BOX(buttons), start, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), about, FALSE, FALSE, 0);
+    gtk_widget_set_margin_top(buttons, 8);
+
+    // Bass Sound System: rate, stereo, and the 3D sound box that stays disabled.
+    GtkWidget* sound = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(sound), 4);
+    gtk_grid_set_column_spacing(GTK_GRID(sound), 8);
+    rate_list = gtk_combo_box_text_new();
+    stereo_check = gtk_check_button_new();
+    GtkWidget* surround = gtk_check_button_new();
+    gtk_grid_attach(GTK_GRID(sound), left_label("Sample Rate:"), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(sound), rate_list, 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(sound), left_label("Stereo:"), 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(sound), stereo_check, 1, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(sound), left_label("3D-Sound:"), 0, 2, 1, 1);
+    gtk_grid_attach(GTK_GRID(sound), surround, 1, 2, 1, 1);
+
+    GtkWidget* layout = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(layout), 8);
+    gtk_grid_set_row_spacing(GTK_GRID(layout), 6);
+    gtk_grid_set_column_spacing(GTK_GRID(layout), 8);
+    gtk_grid_attach(GTK_GRID(layout), group("Options", modes), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(layout), buttons, 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(layout), group("Bass Sound System", sound), 0, 1, 2, 1);
+    gtk_container_add(GTK_CONTAINER(options_window), layout);
+
+    // The state the dialog opens in.
+    gtk_widget_set_sensitive(surround, FALSE);
+    gtk_button_set_label(GTK_BUTTON(doubled_check), "Doubled");
+    char entry[32];
+    for (int rate : sample_rates) {
+        format_rate_entry(rate, entry, sizeof entry);
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(rate_list), entry);
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(rate_list), DEFAULT_RATE_INDEX);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(windowed_radio), TRUE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(stereo_check), TRUE);
+
+    g_signal_connect(windowed_radio, "toggled", G_CALLBACK(on_mode_toggled), nullptr);
+    g_signal_connect(fullscreen_radio, "toggled", G_CALLBACK(on_mode_toggled), nullptr);
+    g_signal_connect(start, "clicked", G_CALLBACK(on_start), nullptr);
+    g_signal_connect(about, "clicked", G_CALLBACK(on_about), nullptr);
+    gtk_widget_show_all(options_window);
+    gtk_widget_grab_focus(rate_list); // the first control that takes the keyboard
+}
+
+void paint_progress(cairo_t* cr, int width) {
+    const PixelRect f = PROGRESS_FRAME;
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, f.x + 0.5, f.y + 0.5, f.w - 1, f.h - 1);
+    cairo_stroke(cr);
+    const int room = PROGRESS_CLIENT_W - PROGRESS_BAR_X;
+    if (width > room) width = room;
+    if (width > 0) {
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_rectangle(cr, PROGRESS_BAR_X, PROGRESS_BAR_Y, width, PROGRESS_BAR_H);
+        cairo_fill(cr);
+    }
+}
+
+gboolean on_progress_draw(GtkWidget*, cairo_t* cr, gpointer) {
+    paint_progress(cr, drawn_width);
+    progress_drawn = true;
+    return FALSE;
+}
+
+gboolean refuse_delete(GtkWidget*, GdkEvent*, gpointer) {
+    return TRUE;
+}
+
+// Notes the events that make the pump report a stop, then handles each as GTK
+// would.
+void note_event(GdkEvent* event, gpointer) {
+    if ((event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) &&
+        event->key.keyval == GDK_KEY_Escape)
+        stop_event_seen = true;
+    gtk_main_do_event(event);
+}
+
+void pass_event(GdkEvent* event, gpointer) {
+    gtk_main_do_event(event);
+}
+
+} // namespace
+
+bool live_options_dialog(int, char**) {
+    // The program takes no options of its own, so GTK sees no command line.
+    gtk_up = gtk_init_check(nullptr, nullptr);
+    if (!gtk_up) {
+        g_printerr("vantor: cannot open the display\n");
+        return false;
+    }
+    build_program_icon(icon_rgba);
+    icon_pixbuf = gdk_pixbuf_new_from_data(icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, ICON_SIZE,
+                                           ICON_SIZE, ICON_SIZE * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icon_pixbuf);
+
+    start_chosen = false;
+    build_options_dialog();
+    gtk_main();
+    gtk_widget_destroy(options_window);
+    options_window = nullptr;
+    settle_events(100);
+    return start_chosen;
+}
+
+bool open_progress_dialog() {
+    if (!gtk_up) return false;
+    progress_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(progress_window);
+    gtk_window_set_title(win, "Please wait...");
+    gtk_window_set_resizable(win, FALSE);
+    gtk_window_set_deletable(win, FALSE);
+    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
+    g_signal_connect(progress_window, "delete-event", G_CALLBACK(refuse_delete), nullptr);
+    progress_area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(progress_area, PROGRESS_CLIENT_W, PROGRESS_CLIENT_H);
+    g_signal_connect(progress_area, "draw", G_CALLBACK(on_progress_draw), nullptr);
+    gtk_container_add(GTK_CONTAINER(progress_window), progress_area);
+    drawn_width = 0;
+    progress_drawn = false;
+    gtk_widget_show_all(progress_window);
+    // Until it is on the screen (bounded: a window manager may keep it back).
+    const gint64 give_up = g_get_monotonic_time() + 2000000;
+    while (!progress_drawn && g_get_monotonic_time() < give_up) {
+        if (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        else
+            g_usleep(1000);
+    }
+    gdk_event_handler_set(note_event, nullptr, nullptr);
+    return true;
+}
+
+void close_progress_dialog() {
+    if (!progress_window) return;
+    gdk_event_handler_set(pass_event, nullptr, nullptr);
+    gtk_widget_destroy(progress_window);
+    progress_window = nullptr;
+    progress_area = nullptr;
+    settle_events(100);
+}
+
+bool pump_progress_dialog() {
+    if (!progress_window) return true;
+    stop_event_seen = false;
+    gtk_main_iteration_do(FALSE);
+    return !stop_event_seen;
+}
+
+void draw_progress_bar(int width) {
+    drawn_width = width;
+    if (!progress_area || !gtk_widget_get_mapped(progress_area)) return;
+    // Painted at once, not at the next turn of the event loop, which only comes
+    // with the next message pump.
+    GdkWindow* top = gtk_widget_get_window(progress_window);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(progress_area, progress_window, 0, 0, &x, &y);
+    const cairo_rectangle_int_t area{x, y, PROGRESS_CLIENT_W, PROGRESS_CLIENT_H};
+    cairo_region_t* region = cairo_region_create_rectangle(&area);
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(top, region);
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    // The buffer of a frame starts empty: the dialog's background first.
+    gtk_render_background(gtk_widget_get_style_context(progress_window), cr, 0, 0,
+                          gtk_widget_get_allocated_width(progress_window),
+                          gtk_widget_get_allocated_height(progress_window));
+    cairo_translate(cr, x, y);
+    paint_progress(cr, width);
+    gdk_window_end_draw_frame(top, context);
+    cairo_region_destroy(region);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+void gtk_message_box(const char* text, const char* caption, bool warning) {
+    if (!gtk_up) {
+        g_printerr("%s: %s\n", caption, text);
+        return;
+    }
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL,
+                                            warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_OTHER,
+                                            GTK_BUTTONS_OK, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), caption);
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    settle_events(100);
+}
+
+} // namespace vantor

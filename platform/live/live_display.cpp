@@ -1,0 +1,321 @@
+// The live display on SDL2: the demo window or the full-screen picture, the
+// off-screen surface as a streaming texture, presentation paced by the display's
+// refresh, the one-event pump, the clock and the start-up order.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/frame.h"
+#include "core/precalc.h"
+#include "core/settings.h"
+#include "music/song.h"
+#include "music/sound.h"
+#include "platform/live/live.h"
+#include "platform/live/live_logic.h"
+#include "platform/live/program_icon.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+int display_bits = 32;
+int display_pitch = 0;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point program_start = Clock::now();
+
+double now_ms() {
+    return std::chrono::duration<double, std::milli>(Clock::now() - program_start).count();
+}
+
+void sleep_until_ms(double ms) {
+    std::this_thread::sleep_until(
+        program_start +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+}
+
+// Before the window the progress dialog runs; after shutdown_display nothing is
+// shown any more.
+enum class Stage { start_up, running, released };
+Stage stage = Stage::start_up;
+
+bool video_up = false;
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr; // stands for the display object
+SDL_Texture* texture = nullptr;   // the off-screen surface on the display side
+Uint32 texture_format = SDL_PIXELFORMAT_RGB888;
+bool surface_lost = false;
+
+// The off-screen surface's pixels. Kept here rather than in the texture's lock
+// buffer because the full-screen layout relies on the black between the dots
+// staying from one frame to the next.
+alignas(64) uint8_t surface[FULL_W * FULL_H * 4];
+int surface_w = SCREEN_W, surface_h = SCREEN_H, surface_pitch = SCREEN_W * 4;
+
+double refresh_ms = 1000.0 / 60.0;
+bool present_waits_for_vblank = false;
+double last_present_end = 0.0;
+
+alignas(4) uint8_t icon_pixels[ICON_SIZE * ICON_SIZE * 4];
+
+Uint32 texture_format_for(int bits) {
+    // The byte orders of the converted picture: a little-endian 5-6-5 word; the
+    // bytes B, G, R; the bytes B, G, R, X (the word 0xXXRRGGBB).
+    switch (bits) {
+    case 16:
+        return SDL_PIXELFORMAT_RGB565;
+    case 24:
+        return SDL_PIXELFORMAT_BGR24;
+    default:
+        return SDL_PIXELFORMAT_RGB888;
+    }
+}
+
+bool create_texture() {
+    texture = SDL_CreateTexture(renderer, texture_format, SDL_TEXTUREACCESS_STREAMING, surface_w,
+                                surface_h);
+    return texture != nullptr;
+}
+
+void upload_surface() {
+    if (texture) SDL_UpdateTexture(texture, nullptr, surface, surface_pitch);
+}
+
+void set_window_icon() {
+    build_program_icon(icon_pixels);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(icon_pixels, ICON_SIZE, ICON_SIZE, 32,
+                                                           ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// Whether SDL_RenderPresent really waits for the vertical blank: a renderer
+// without vsync (the software renderer, or GL on a virtual X server) returns at
+// once, and then the presents are paced by the clock instead.
+bool presents_wait_for_vblank() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (!(info.flags & SDL_RENDERER_PRESENTVSYNC)) return false;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    const double start = now_ms();
+    for (int i = 0; i < 4; ++i) {
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+    }
+    return now_ms() - start >= 2.0 * refresh_ms;
+}
+
+int display_failure() {
+    shutdown_display();
+    show_message_box("DirectDraw Init FAILED", " Vantor", false);
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    return 0;
+}
+
+void stop_show() {
+    sound_free();
+    shutdown_display();
+}
+
+} // namespace
+
+long double platform_milliseconds() {
+    return std::chrono::duration<long double, std::milli>(Clock::now() - program_start).count();
+}
+
+int setup_display() {
+    video_up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (video_up) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+            refresh_ms = refresh_period_ms(mode.refresh_rate);
+    }
+
+    if (!open_progress_dialog()) return 0;
+    synthesize_samples();
+    precalculate_all();
+    close_progress_dialog();
+
+    if (!video_up) return 0;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &bounds);
+    // In full screen the window covers the desktop from the start: without a
+    // window manager nobody would grow it later.
+    const PixelRect place = fullscreen ? PixelRect{bounds.x, bounds.y, bounds.w, bounds.h}
+                                       : centred_window(bounds.x, bounds.y, bounds.w, bounds.h,
+                                                        window_width, window_height);
+    window = SDL_CreateWindow(" Vantor", place.x, place.y, place.w, place.h,
+                              fullscreen ? SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                                               SDL_WINDOW_BORDERLESS
+                                         : SDL_WINDOW_HIDDEN);
+    if (!window) return 0;
+    set_window_icon();
+
+    SDL_DisplayMode desktop;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) != 0)
+        return display_failure();
+    // The desktop's format decides before any renderer is tried: one that
+    // cannot run a window gets the message that says why.
+    int bpp = 0;
+    Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+    SDL_PixelFormatEnumToMasks(desktop.format, &bpp, &red, &green, &blue, &alpha);
+    display_bits =
+        choose_display_bits(SDL_BYTESPERPIXEL(desktop.format), red, green, blue, fullscreen != 0);
+    if (display_bits == 0) {
+        show_message_box("Sorry!\nVideo mode not supported!\nTry to change Desktop color depth!",
+                         "Error!", true);
+        return 0;
+    }
+    if (desktop.refresh_rate > 0) refresh_ms = refresh_period_ms(desktop.refresh_rate);
+
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) return display_failure();
+
+    if (fullscreen && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        shutdown_display();
+        show_message_box("No supported video modes", "Error!", true);
+        return 0;
+    }
+
+    texture_format = texture_format_for(display_bits);
+    surface_w = fullscreen ? FULL_W : SCREEN_W;
+    surface_h = fullscreen ? FULL_H : SCREEN_H;
+    surface_pitch = surface_w * (display_bits / 8);
+    display_pitch = surface_pitch;
+    if (!create_texture()) return display_failure();
+
+    SDL_ShowWindow(window);
+    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    std::memset(surface, 0, sizeof surface);
+    upload_surface();
+    present_waits_for_vblank = presents_wait_for_vblank();
+    last_present_end = now_ms();
+    stage = Stage::running;
+
+    clear_image(frame_buffer);
+    present_frame(frame_buffer, 0);
+    start_music(sample_rate, device_flags);
+    return 1;
+}
+
+void shutdown_display() {
+    if (!renderer) return;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    stage = Stage::released;
+}
+
+LockResult lock_offscreen(uint8_t** pixels, int* pitch) {
+    if (stage != Stage::running || !renderer) return LockResult::failed;
+    if (surface_lost || !texture) return LockResult::lost;
+    *pixels = surface;
+    *pitch = surface_pitch;
+    return LockResult::ok;
+}
+
+void unlock_offscreen() {
+    upload_surface();
+}
+
+bool restore_surfaces() {
+    if (!renderer) return false;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    if (!create_texture()) return false;
+    upload_surface();
+    surface_lost = false;
+    return true;
+}
+
+void blit_offscreen() {
+    if (stage != Stage::running || !renderer) return;
+    if (surface_lost || !texture) {
+        restore_surfaces(); // the next frame blits again
+        return;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (fullscreen) {
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+        const PixelRect r = fullscreen_rect(out_w, out_h);
+        const SDL_Rect dest{r.x, r.y, r.w, r.h};
+        SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    } else {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr); // stretched onto the client area
+    }
+    // Every present waits for the next refresh, by vsync or by the clock.
+    if (!present_waits_for_vblank) sleep_until_ms(next_refresh_tick(now_ms(), 0.0, refresh_ms));
+    SDL_RenderPresent(renderer);
+    const double end = now_ms();
+    // A hidden or minimized window may stop the vsync wait; keep the pace anyway.
+    if (present_waits_for_vblank && end - last_present_end < 0.5 * refresh_ms) {
+        sleep_until_ms(last_present_end + refresh_ms);
+        last_present_end += refresh_ms;
+    } else {
+        last_present_end = end;
+    }
+}
+
+bool pump_one_message() {
+    if (stage == Stage::start_up) return pump_progress_dialog();
+    if (stage != Stage::running) return true;
+    SDL_Event event;
+    if (!SDL_PollEvent(&event)) return true;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym != SDLK_ESCAPE) return true;
+        stop_show();
+        return false;
+    case SDL_KEYUP:
+        return event.key.keysym.sym != SDLK_ESCAPE;
+    case SDL_QUIT:
+        stop_show();
+        return false;
+    case SDL_WINDOWEVENT:
+        if (event.window.event != SDL_WINDOWEVENT_CLOSE) return true;
+        stop_show();
+        return false;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        surface_lost = true;
+        return true;
+    default:
+        return true;
+    }
+}
+
+void wait_for_retrace() {
+    switch (stage) {
+    // With the window up every present waits for the next refresh, and the scenes
+    // wait for the retrace right before presenting: waiting here too would show
+    // each of their frames for two refreshes.
+    case Stage::running:
+    case Stage::released:
+        break;
+    case Stage::start_up:
+        sleep_until_ms(next_refresh_tick(now_ms(), 0.0, refresh_ms));
+        break;
+    }
+}
+
+void wait_pause() {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
+void show_message_box(const char* text, const char* caption, bool warning) {
+    gtk_message_box(text, caption, warning);
+}
+
+} // namespace vantor

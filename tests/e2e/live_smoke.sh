@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# End-to-end check of the real program on a virtual X server: drives the options
+# dialog with the mouse, sees the progress dialog and the demo window, checks
+# the window's client area and that it shows a picture, and that Escape and the
+# close box end the program with exit code 1.
+#   live_smoke.sh PROGRAM [SHOT_DIR]
+# Exits 77 (skipped) when the X tools are missing. Screenshots go to SHOT_DIR
+# (default: a temporary folder that is removed).
+set -uo pipefail
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool xwininfo import convert python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+keep_shots=1
+shots=${2:-}
+if [ -z "$shots" ]; then
+  shots=$(mktemp -d)
+  keep_shots=0
+fi
+mkdir -p "$shots"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A free display of our own.
+displayfile=$(mktemp)
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$displayfile" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
+[ -s "$displayfile" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$displayfile")
+export SDL_AUDIODRIVER=dummy
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -f "$displayfile"
+  [ "$keep_shots" = 1 ] || rm -rf "$shots"
+}
+trap cleanup EXIT
+
+# window_id NAME: the id of the top-level window with exactly that name, if any.
+window_id() {
+  xwininfo -root -children | awk -v name=" \"$1\": " 'index($0, name) { print $1; exit }'
+}
+wait_window() { # NAME SECONDS
+  local id
+  for _ in $(seq $(($2 * 20))); do
+    id=$(window_id "$1")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+geometry() { # ID -> "x y w h"
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+# mean_level FILE X Y W H: the mean brightness (0..255) of a region of a picture.
+mean_level() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(255*mean)]' info:
+}
+# max_level FILE X Y W H: the brightest channel value in a region.
+max_level() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:int(255*maxima)]' info:
+}
+# region_hash FILE X Y W H
+region_hash() { convert "$1" -crop "$4x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1; }
+# exit_code_within SECONDS: waits for the program, sets code to its exit code.
+exit_code_within() {
+  local limit=$(($1 * 20))
+  for _ in $(seq $limit); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      code=$?
+      pid=
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+options_title='Quandrel -> Vantor 64k'
+
+# Run 1: Doubled follows the mode, START opens the progress dialog and then the
+# 320x200 demo window, Escape ends it.
+"$program" &
+pid=$!
+dialog=$(wait_window "$options_title" 15) || fail "no options dialog"
+sleep 0.5
+read -r ox oy ow oh <<<"$(geometry "$dialog")"
+echo "options dialog ${ow}x${oh} at $ox,$oy"
+import -window root "$shots/options.png"
+# Positions inside the dialog: Windowed, Fullscreen and Doubled in the Options
+# group at the left, START at the top right.
+windowed=($((ox + 27)) $((oy + 42)))
+fullscreen=($((ox + 27)) $((oy + 65)))
+doubled_row=($((ox + 16)) $((oy + 80)) 100 18)
+start=($((ox + ow - 52)) $((oy + 43)))
+before=$(region_hash "$shots/options.png" "${doubled_row[@]}")
+click "${fullscreen[@]}"
+import -window root "$shots/options_fullscreen.png"
+greyed=$(region_hash "$shots/options_fullscreen.png" "${doubled_row[@]}")
+[ "$greyed" != "$before" ] || fail "Doubled did not change with Fullscreen"
+click "${windowed[@]}"
+import -window root "$shots/options_windowed.png"
+again=$(region_hash "$shots/options_windowed.png" "${doubled_row[@]}")
+[ "$again" = "$before" ] || fail "Doubled did not come back with Windowed"
+click "${start[@]}"
+progress=$(wait_window "Please wait..." 10) || fail "no progress dialog"
+sleep 1
+import -window root "$shots/progress.png"
+demo=$(wait_window " Vantor" 30) || fail "no demo window"
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+echo "demo window client area ${dw}x${dh} at $dx,$dy"
+[ "$dw" = 320 ] && [ "$dh" = 200 ] || fail "client area ${dw}x${dh}, not 320x200"
+[ "$dx" = $((512 - 160)) ] && [ "$dy" = $((384 - 100)) ] || fail "window not centred"
+[ -z "$(window_id "Please wait...")" ] || fail "progress dialog still open"
+sleep 1.5
+import -window root "$shots/demo.png"
+level=$(mean_level "$shots/demo.png" "$dx" "$dy" "$dw" "$dh")
+echo "demo window mean level $level"
+[ "$level" -gt 0 ] || fail "the demo window is black"
+xdotool mousemove $((dx + 160)) $((dy + 100))
+xdotool windowfocus "$demo" 2>/dev/null
+xdotool key Escape
+exit_code_within 1 || fail "still running 1 s after Escape"
+[ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
+echo "Escape: exit code 1"
+
+# Run 2: the options dialog's close box ends the program and nothing else opens.
+"$program" &
+pid=$!
+dialog=$(wait_window "$options_title" 15) || fail "no options dialog (run 2)"
+sleep 0.3
+python3 "$here/wm_close.py" "$dialog"
+exit_code_within 2 || fail "still running after the close box"
+[ "$code" = 1 ] || fail "exit code $code after the close box, not 1"
+echo "close box: exit code 1"
+
+# Run 3: full screen: the 640x480 layout once over the 1024x768 screen, every
+# second pixel lit, centred on black; closing the window ends the show.
+"$program" &
+pid=$!
+dialog=$(wait_window "$options_title" 15) || fail "no options dialog (run 3)"
+sleep 0.3
+read -r ox oy ow oh <<<"$(geometry "$dialog")"
+click $((ox + 27)) $((oy + 65))
+click $((ox + ow - 52)) $((oy + 43))
+demo=$(wait_window " Vantor" 30) || fail "no demo window (run 3)"
+sleep 2
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+echo "full-screen window ${dw}x${dh}"
+[ "$dw" = 1024 ] && [ "$dh" = 768 ] || fail "full screen covers ${dw}x${dh}"
+import -window root "$shots/fullscreen.png"
+picture=$(mean_level "$shots/fullscreen.png" 192 184 640 400)
+odd_row=$(max_level "$shots/fullscreen.png" 192 185 640 1)
+odd_column=$(max_level "$shots/fullscreen.png" 193 184 1 400)
+top_band=$(max_level "$shots/fullscreen.png" 0 0 1024 184)
+left_band=$(max_level "$shots/fullscreen.png" 0 0 192 768)
+echo "full screen: picture $picture, odd row $odd_row, odd column $odd_column, bands $top_band $left_band"
+[ "$picture" -gt 0 ] && [ "$odd_row" = 0 ] && [ "$odd_column" = 0 ] && [ "$top_band" = 0 ] &&
+  [ "$left_band" = 0 ] || fail "not the full-screen dot grid"
+python3 "$here/wm_close.py" "$demo"
+exit_code_within 1 || fail "still running 1 s after closing the window"
+[ "$code" = 1 ] || fail "exit code $code after closing the window, not 1"
+echo "window close: exit code 1"
+echo "PASS"

@@ -13,8 +13,9 @@ alignas(16) extern uint8_t song_image[SONG_IMAGE_SIZE];
 extern uint32_t song_handle;
 
 // Lays out the song image from the embedded data (the empty sample slots are
-// laid out here, not stored). Idempotent.
-void build_song_image();
+// laid out here, not stored). Idempotent. False, with the image all zero, when
+// the embedded data does not describe a whole image.
+bool build_song_image();
 
 // Renders the 22 instrument samples into the song image (advancing the progress
 // bar 154 steps).

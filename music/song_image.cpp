@@ -1,0 +1,54 @@
+// Lays out the song image from the embedded data: the header and patterns, then
+// each instrument header followed by its sample slot, left zero for the
+// synthesizer.
+#include <cstring>
+
+#include "music/song.h"
+#include "music/song_data.h"
+
+namespace vantor {
+
+namespace {
+
+uint32_t read32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint32_t read16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
+
+constexpr uint32_t EMPTY_HEADER = 29, SAMPLED_HEADER = 263, SAMPLE_HEADER = 40;
+
+} // namespace
+
+bool build_song_image() {
+    std::memset(song_image, 0, SONG_IMAGE_SIZE);
+    std::memcpy(song_image, song_head, SONG_PATTERNS_END);
+    // The instrument headers decide where everything after them goes, so each
+    // size is checked before anything is copied by it.
+    uint32_t from = 0, to = SONG_PATTERNS_END;
+    for (int instrument = 0; instrument < 42; ++instrument) {
+        if (SONG_INSTRUMENT_HEADERS_SIZE - from < EMPTY_HEADER) break;
+        const uint8_t* header = song_instrument_headers + from;
+        const uint32_t size = read32(header);
+        const uint32_t samples = read16(header + 27);
+        const bool sampled = size == SAMPLED_HEADER && samples == 1;
+        if (!sampled && !(size == EMPTY_HEADER && samples == 0)) break;
+        const uint32_t chunk = sampled ? SAMPLED_HEADER + SAMPLE_HEADER : EMPTY_HEADER;
+        if (SONG_INSTRUMENT_HEADERS_SIZE - from < chunk || SONG_IMAGE_SIZE - to < chunk) break;
+        std::memcpy(song_image + to, header, chunk);
+        from += chunk;
+        to += chunk;
+        if (sampled) {
+            const uint32_t length = read32(header + SAMPLED_HEADER);
+            if (SONG_IMAGE_SIZE - to < length) break;
+            to += length; // the slot, zero until the synthesizer fills it
+        }
+    }
+    if (from == SONG_INSTRUMENT_HEADERS_SIZE && to == SONG_IMAGE_SIZE) return true;
+    // Not a whole image: leave nothing a player could take for a song.
+    std::memset(song_image, 0, SONG_IMAGE_SIZE);
+    return false;
+}
+
+} // namespace vantor

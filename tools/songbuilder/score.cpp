@@ -10,6 +10,11 @@ namespace songbuilder {
 
 namespace {
 
+// A decay written into the pattern (grid character d): the volume falls by 12
+// on each tick after a row's first, so two such rows silence a full note.
+constexpr uint8_t VOLUME_SLIDE_DOWN = 0x6C;
+constexpr int SLIDE = -2;
+
 struct Instrument {
     int number = 0;
     int default_note = 0;
@@ -193,13 +198,16 @@ bool read_grid(Reader& r, const Statement& st, const std::vector<std::string>& h
         case '^':
             ev.kind = Kind::off;
             break;
+        case 'd':
+            ev.volume = SLIDE;
+            break;
         case '.':
             break;
         default:
             return r.fail(st.head.number,
-                          std::string("grid character '") + c + "' is not x X o ^ .");
+                          std::string("grid character '") + c + "' is not x X o ^ d .");
         }
-        if (ev.kind != Kind::none) p.events.push_back(ev);
+        if (ev.kind != Kind::none || ev.volume != -1) p.events.push_back(ev);
         p.length += step;
     }
     if (p.length > ROWS)
@@ -253,10 +261,25 @@ bool place_channel(Reader& r, const Line& l, Pattern& pat) {
                 return r.fail(l.number, "unknown instrument '" + item + "'");
             continue;
         }
-        size_t cut = item.find_first_of("+-*@");
-        const std::string name = item.substr(0, cut);
-        auto ph = r.phrases.find(name);
-        if (ph == r.phrases.end()) return r.fail(l.number, "unknown phrase '" + name + "'");
+        // A hit, a key off or an empty token stands for itself (x:32 is one hit
+        // that lasts 32 rows); anything else names a phrase.
+        Phrase single;
+        const Phrase* phrase = nullptr;
+        size_t cut = std::string::npos;
+        if (std::string("xXo^.").find(item[0]) != std::string::npos &&
+            (item.size() == 1 || std::string(":v~").find(item[1]) != std::string::npos)) {
+            Event ev;
+            single.length = 8;
+            if (!parse_token(r, l.number, item, single.length, ev)) return false;
+            single.events.push_back(ev);
+            phrase = &single;
+        } else {
+            cut = item.find_first_of("+-*@");
+            const std::string name = item.substr(0, cut);
+            auto ph = r.phrases.find(name);
+            if (ph == r.phrases.end()) return r.fail(l.number, "unknown phrase '" + name + "'");
+            phrase = &ph->second;
+        }
         int transpose = 0, repeat = 1, scale = inst->second.volume;
         while (cut != std::string::npos) {
             const char tag = item[cut];
@@ -273,7 +296,7 @@ bool place_channel(Reader& r, const Line& l, Pattern& pat) {
             cut = next;
         }
         for (int k = 0; k < repeat; ++k) {
-            for (const Event& ev : ph->second.events) {
+            for (const Event& ev : phrase->events) {
                 const int at = row + ev.row;
                 if (at >= ROWS) return r.fail(l.number, "channel " + w[0] + " runs past row 127");
                 Cell& c = pat[at][ch - 1];
@@ -290,14 +313,15 @@ bool place_channel(Reader& r, const Line& l, Pattern& pat) {
                 }
                 int vol = ev.volume;
                 if (vol >= 0 && scale >= 0) vol = vol * scale / 0x40;
-                if (vol < 0 && scale >= 0 && c.instrument) vol = scale;
+                if (vol == -1 && scale >= 0 && c.instrument) vol = scale;
                 if (vol >= 0) c.volume = static_cast<uint8_t>(0x10 + vol);
+                if (vol == SLIDE) c.volume = VOLUME_SLIDE_DOWN;
                 if (ev.effect >= 0) {
                     c.effect = static_cast<uint8_t>(ev.effect);
                     c.param = static_cast<uint8_t>(ev.param);
                 }
             }
-            row += ph->second.length;
+            row += phrase->length;
             if (row > ROWS) return r.fail(l.number, "channel " + w[0] + " runs past row 127");
         }
     }
@@ -354,8 +378,15 @@ bool read_score(const std::string& path, Song& song, std::string& error) {
     int number = 0;
     for (std::string text; std::getline(in, text);) {
         ++number;
-        const size_t hash = text.find('#');
-        if (hash != std::string::npos) text.erase(hash);
+        // A comment starts with # at the start of a line or after a blank (C#4
+        // is a note).
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '#' &&
+                (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1])))) {
+                text.erase(i);
+                break;
+            }
+        }
         if (words(text).empty()) continue;
         if (std::isspace(static_cast<unsigned char>(text[0]))) {
             if (statements.empty()) {

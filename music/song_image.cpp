@@ -5,6 +5,7 @@
 
 #include "music/song.h"
 #include "music/song_data.h"
+#include "music/synth.h"
 
 namespace vantor {
 
@@ -27,6 +28,7 @@ bool build_song_image() {
     // The instrument headers decide where everything after them goes, so each
     // size is checked before anything is copied by it.
     uint32_t from = 0, to = SONG_PATTERNS_END;
+    int slot = 0;
     for (int instrument = 0; instrument < 42; ++instrument) {
         if (SONG_INSTRUMENT_HEADERS_SIZE - from < EMPTY_HEADER) break;
         const uint8_t* header = song_instrument_headers + from;
@@ -40,12 +42,18 @@ bool build_song_image() {
         from += chunk;
         to += chunk;
         if (sampled) {
+            // The synthesizer writes each slot where the slot table says; the
+            // headers must put the sample there too.
             const uint32_t length = read32(header + SAMPLED_HEADER);
-            if (SONG_IMAGE_SIZE - to < length) break;
+            if (slot >= SAMPLE_SLOTS || to != static_cast<uint32_t>(sample_data_offsets[slot]) ||
+                length != static_cast<uint32_t>(sample_slot_lengths[slot]))
+                break;
+            ++slot;
             to += length; // the slot, zero until the synthesizer fills it
         }
     }
-    if (from == SONG_INSTRUMENT_HEADERS_SIZE && to == SONG_IMAGE_SIZE) return true;
+    if (from == SONG_INSTRUMENT_HEADERS_SIZE && to == SONG_IMAGE_SIZE && slot == SAMPLE_SLOTS)
+        return true;
     // Not a whole image: leave nothing a player could take for a song.
     std::memset(song_image, 0, SONG_IMAGE_SIZE);
     return false;

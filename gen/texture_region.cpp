@@ -1,7 +1,6 @@
 #include "gen/texture_region.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/numeric.h"
@@ -26,13 +25,16 @@ void draw_span_line(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, 
                     int n) {
     const int32_t dx = wrap_sub(x1, x0);
     const int32_t dy = wrap_sub(y1, y0);
-    const int32_t steps = wrap_add(std::abs(dx), std::abs(dy));
+    // Magnitudes taken unsigned so that no difference is out of range.
+    const uint32_t adx = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
+    const uint32_t ady = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
+    const int32_t steps = static_cast<int32_t>(adx + ady);
     if (steps <= 0) return;
     const int32_t xs = wrap_mul(dx, 65536) / steps;
     const int32_t ys = wrap_mul(dy, 65536) / steps;
     int32_t X = wrap_mul(x0, 65536);
     int32_t Y = wrap_mul(y0, 65536);
-    for (int32_t k = 0; k <= steps; ++k) {
+    for (int64_t k = 0; k <= steps; ++k) {
         plot_span(X >> 16, Y >> 16, red, green, blue, n);
         X = wrap_add(X, xs);
         Y = wrap_add(Y, ys);

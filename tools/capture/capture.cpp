@@ -1,0 +1,463 @@
+#include "tools/capture/capture.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "platform/offline/offline.h"
+#include "platform/platform.h"
+#include "tools/capture/picture.h"
+#include "tools/capture/sound.h"
+#include "tools/capture/spans.h"
+#include "tools/capture/video.h"
+#include "tools/capture/wav.h"
+#include "tools/common/png.h"
+
+namespace vantor {
+
+namespace {
+
+volatile std::sig_atomic_t interrupt_requested = 0;
+
+void on_interrupt(int) {
+    interrupt_requested = 1;
+}
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int ROWS_PER_ORDER = 128;
+constexpr int SONG_ROWS = 39 * ROWS_PER_ORDER;
+
+// First and last position each timeline step draws, for the progress estimate.
+constexpr uint16_t scene_rows[14][2] = {
+    {0x0000, 0x057E}, {0x0600, 0x097E}, {0x097F, 0x0B7F}, {0x0C00, 0x0D7E}, {0x0E00, 0x117E},
+    {0x1200, 0x137E}, {0x1400, 0x177E}, {0x1800, 0x197E}, {0x1A00, 0x1B7E}, {0x1C00, 0x1D7E},
+    {0x1E00, 0x1F7E}, {0x2000, 0x217E}, {0x2200, 0x237E}, {0x2400, 0x267F},
+};
+
+int row_of(uint32_t position) {
+    return static_cast<int>((position >> 8) * ROWS_PER_ORDER + (position & 0xFF));
+}
+
+struct Run {
+    const CaptureOptions* o = nullptr;
+    PictureLayout layout;
+    int width = 0, height = 0, channels = 2;
+    std::vector<uint32_t> picture;
+    bool wants_stretch = false; // an output that takes the whole stretch
+    bool started = false, ended = false;
+    uint64_t first_units = 0, end_units = 0;
+    uint64_t first_sample = 0, samples_written = 0;
+    uint64_t frames_out = 0;
+    bool still_taken[MAX_STILLS] = {};
+    bool stop_queued = false;
+    bool interrupted = false;
+    char error[512] = "";
+    // Outputs.
+    VideoWriter video;
+    bool video_open = false;
+    WavWriter wav;
+    bool wav_open = false;
+    bool png_dir_created = false;
+    std::vector<std::string> written; // files to remove when the capture fails
+    // Progress.
+    Clock::time_point started_at, last_progress;
+    bool progress_shown = false;
+    int from_row = 0, to_row = SONG_ROWS;
+};
+
+Run run;
+
+bool fail(const char* fmt, ...) {
+    if (run.error[0]) return false; // the first failure is the one to report
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(run.error, sizeof run.error, fmt, args);
+    va_end(args);
+    return false;
+}
+
+bool exists(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+void describe_mark(const ShowMark& m, char* out, size_t size) {
+    if (m.kind == MarkKind::scene)
+        std::snprintf(out, size, "scene %d", m.value);
+    else
+        std::snprintf(out, size, "0x%04X", m.value);
+}
+
+bool reached(const ShowMark& m, const OfflineFrame& f) {
+    switch (m.kind) {
+    case MarkKind::none:
+        return true;
+    case MarkKind::position:
+        return f.position != NO_POSITION && f.position >= m.value;
+    case MarkKind::scene:
+        return current_step >= m.value;
+    }
+    return false;
+}
+
+bool past_end(const ShowMark& m, const OfflineFrame& f) {
+    switch (m.kind) {
+    case MarkKind::none:
+        return false;
+    case MarkKind::position:
+        return f.position >= m.value;
+    case MarkKind::scene:
+        return current_step > m.value;
+    }
+    return false;
+}
+
+void stop_show(const OfflineFrame& f) {
+    // Escape at the next frame: the show unwinds without presenting again.
+    if (!run.stop_queued) offline_queue_event(f.number + 1, OfflineEvent::escape);
+    run.stop_queued = true;
+}
+
+bool emit_sound(uint64_t until) {
+    static int16_t chunk[4096 * 2];
+    while (run.samples_written < until) {
+        const uint64_t left = until - run.samples_written;
+        const uint32_t n = static_cast<uint32_t>(left < 4096 ? left : 4096);
+        capture_sound_samples(run.samples_written, n, run.channels, chunk);
+        if (run.wav_open && !wav_write(&run.wav, chunk, n))
+            return fail("cannot write %s: %s", run.o->wav, std::strerror(errno));
+        if (run.video_open && !video_sound(&run.video, chunk, n))
+            return fail("cannot write %s: %s", run.o->video, run.video.error);
+        run.samples_written += n;
+    }
+    return true;
+}
+
+bool output_frame(const OfflineFrame& f) {
+    const CaptureOptions& o = *run.o;
+    if (o.hashes) {
+        static uint32_t picture[SCREEN_PIXELS];
+        offline_frame_picture(f, picture);
+        std::printf("%" PRIu64 " %04X %016" PRIx64 "\n", f.number, f.position,
+                    picture_hash(picture));
+    }
+    if (o.png_dir || o.video) layout_picture(f, run.layout, run.picture.data());
+    if (o.png_dir) {
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s/%05" PRIu64 ".png", o.png_dir, run.frames_out);
+        run.written.push_back(path);
+        errno = 0;
+        if (!write_png(path, run.picture.data(), run.width, run.height))
+            return fail("cannot write %s: %s", path, errno ? std::strerror(errno) : "error");
+    }
+    if (o.video && !video_picture(&run.video, run.picture.data(), f.time_units - run.first_units))
+        return fail("cannot write %s: %s", o.video, run.video.error);
+    ++run.frames_out;
+    return true;
+}
+
+void show_progress(const OfflineFrame& f, bool force) {
+    if (!run.progress_shown) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - run.last_progress < std::chrono::milliseconds(200)) return;
+    run.last_progress = now;
+    double done = 0.0;
+    if (run.started && f.position != NO_POSITION) {
+        done = static_cast<double>(row_of(f.position) - run.from_row) /
+               (run.to_row - run.from_row > 0 ? run.to_row - run.from_row : 1);
+        done = done < 0.0 ? 0.0 : done > 1.0 ? 1.0 : done;
+    }
+    const double wall = std::chrono::duration<double>(now - run.started_at).count();
+    const double show = static_cast<double>(f.time_units) / units_per_second(run.o->fps);
+    const double speed = wall > 0.0 ? show / wall : 0.0;
+    char bar[31];
+    const int filled = static_cast<int>(done * 30.0);
+    for (int i = 0; i < 30; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[30] = 0;
+    char left[32] = "--:--";
+    if (done > 0.01) {
+        const int s = static_cast<int>(wall * (1.0 - done) / done + 0.5);
+        std::snprintf(left, sizeof left, "%d:%02d", s / 60, s % 60);
+    }
+    std::fprintf(stderr, "\r[%s] %3d%%  %7" PRIu64 " frames  %6.1fx real time  %s left ", bar,
+                 static_cast<int>(done * 100.0), run.frames_out, speed, left);
+    std::fflush(stderr);
+}
+
+void take_frame(const OfflineFrame& f, void*) {
+    const CaptureOptions& o = *run.o;
+    if (run.stop_queued) return;
+    if (interrupt_requested) {
+        run.interrupted = true;
+        stop_show(f);
+        return;
+    }
+    for (int i = 0; i < o.still_count; ++i) {
+        if (run.still_taken[i] || !reached(o.stills[i].at, f)) continue;
+        run.still_taken[i] = true;
+        static std::vector<uint32_t> still;
+        still.resize(static_cast<size_t>(run.width) * run.height);
+        layout_picture(f, run.layout, still.data());
+        errno = 0;
+        if (!write_png(o.stills[i].path, still.data(), run.width, run.height)) {
+            fail("cannot write %s: %s", o.stills[i].path, errno ? std::strerror(errno) : "error");
+            stop_show(f);
+            return;
+        }
+    }
+    if (run.wants_stretch && !run.ended) {
+        if (!run.started && reached(o.from, f) && !past_end(o.to, f)) {
+            run.started = true;
+            run.first_units = f.time_units;
+            run.first_sample = run.samples_written = samples_before(f.time_units, o.fps, o.rate);
+        }
+        if (run.started) {
+            // The sound of the previous frame's span, then this frame.
+            bool ok;
+            if (past_end(o.to, f)) {
+                run.ended = true;
+                run.end_units = f.time_units;
+                ok = emit_sound(samples_before(f.time_units, o.fps, o.rate));
+            } else {
+                ok = emit_sound(samples_before(f.time_units, o.fps, o.rate)) && output_frame(f);
+            }
+            if (!ok) {
+                stop_show(f);
+                return;
+            }
+        }
+    }
+    bool stills_done = true;
+    for (int i = 0; i < o.still_count; ++i) stills_done = stills_done && run.still_taken[i];
+    if ((run.ended || !run.wants_stretch) && stills_done) stop_show(f);
+    show_progress(f, false);
+}
+
+// Checks and opens every output before the show runs, so that a bad path fails
+// at once.
+bool open_outputs() {
+    const CaptureOptions& o = *run.o;
+    const char* files[2 + MAX_STILLS] = {o.video, o.wav};
+    int n = 2;
+    for (int i = 0; i < o.still_count; ++i) files[n++] = o.stills[i].path;
+    for (int i = 0; i < n; ++i) {
+        if (!files[i]) continue;
+        struct stat st;
+        if (stat(files[i], &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return fail("%s is a directory", files[i]);
+            if (!o.force) return fail("%s exists; use --force to overwrite it", files[i]);
+        }
+        for (int j = 0; j < i; ++j)
+            if (files[j] && std::strcmp(files[i], files[j]) == 0)
+                return fail("%s is named for two outputs", files[i]);
+    }
+    if (o.png_dir) {
+        struct stat st;
+        if (stat(o.png_dir, &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return fail("%s exists and is not a directory", o.png_dir);
+            const std::string first = std::string(o.png_dir) + "/00000.png";
+            if (!o.force && exists(first.c_str()))
+                return fail("%s already holds frames; use --force to overwrite them", o.png_dir);
+            if (access(o.png_dir, W_OK) != 0)
+                return fail("cannot write into %s: %s", o.png_dir, std::strerror(errno));
+        } else {
+            if (mkdir(o.png_dir, 0777) != 0)
+                return fail("cannot create the directory %s: %s", o.png_dir, std::strerror(errno));
+            run.png_dir_created = true;
+        }
+    }
+    // Stills are written when their frame comes; create them now to find a bad
+    // path before the show runs.
+    for (int i = 0; i < o.still_count; ++i) {
+        FILE* probe = std::fopen(o.stills[i].path, "wb");
+        if (!probe) return fail("cannot create %s: %s", o.stills[i].path, std::strerror(errno));
+        std::fclose(probe);
+        run.written.push_back(o.stills[i].path);
+    }
+    if (o.wav) {
+        const bool ok = wav_open(&run.wav, o.wav, o.rate, run.channels);
+        if (run.wav.file) {
+            run.wav_open = true;
+            run.written.push_back(o.wav);
+        }
+        if (!ok) return fail("cannot create %s: %s", o.wav, std::strerror(errno));
+    }
+    if (o.video) {
+        VideoSettings s;
+        s.path = o.video;
+        s.width = run.width;
+        s.height = run.height;
+        s.fps = o.fps;
+        s.rate = o.rate;
+        s.channels = run.channels;
+        s.lossless = o.lossless;
+        s.fine_pixels = o.fullscreen || o.aspect || (o.scale & 1);
+        s.video_codec = o.video_codec;
+        s.audio_codec = o.audio_codec;
+        s.pixel_format = o.pixel_format;
+        s.crf = o.crf;
+        const bool ok = video_open(&run.video, s);
+        run.video_open = true;
+        if (ok || (run.video.format && run.video.format->pb)) run.written.push_back(o.video);
+        if (!ok) return fail("cannot write %s: %s", o.video, run.video.error);
+    }
+    return true;
+}
+
+bool close_outputs() {
+    bool ok = true;
+    if (run.wav_open) {
+        if (!wav_finish(&run.wav))
+            ok = fail("cannot write %s: %s", run.o->wav, std::strerror(errno));
+        run.wav_open = false;
+    }
+    if (run.video_open) {
+        if (!video_finish(&run.video))
+            ok = fail("cannot write %s: %s", run.o->video, run.video.error);
+        video_free(&run.video);
+        run.video_open = false;
+    }
+    return ok;
+}
+
+void remove_outputs() {
+    if (run.wav_open) wav_abandon(&run.wav);
+    if (run.video_open) video_free(&run.video);
+    run.wav_open = run.video_open = false;
+    for (const std::string& path : run.written) unlink(path.c_str());
+    if (run.png_dir_created) rmdir(run.o->png_dir);
+}
+
+void print_summary(double wall) {
+    const CaptureOptions& o = *run.o;
+    const double show =
+        static_cast<double>(run.end_units - run.first_units) / units_per_second(o.fps);
+    std::string line = "vantor-capture: ";
+    char part[512];
+    if (run.wants_stretch) {
+        std::snprintf(part, sizeof part, "%" PRIu64 " frames at %d fps, %.3f s of the show",
+                      run.frames_out, o.fps, show);
+        line += part;
+    } else {
+        std::snprintf(part, sizeof part, "%d still%s", o.still_count,
+                      o.still_count == 1 ? "" : "s");
+        line += part;
+    }
+    const double rendered = static_cast<double>(offline_time_units()) / units_per_second(o.fps);
+    std::snprintf(part, sizeof part, " in %.1f s (%.1fx real time)", wall,
+                  wall > 0 ? rendered / wall : 0.0);
+    line += part;
+    auto size_of = [](const char* path) {
+        struct stat st;
+        return stat(path, &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0.0;
+    };
+    if (o.video) {
+        std::snprintf(part, sizeof part, "; %s %.1f MB, %s", o.video, size_of(o.video),
+                      run.video.description);
+        line += part;
+    }
+    if (o.wav) {
+        std::snprintf(part, sizeof part, "; %s %.1f MB", o.wav, size_of(o.wav));
+        line += part;
+    }
+    if (o.png_dir) {
+        std::snprintf(part, sizeof part, "; %s/00000.png ... %05" PRIu64 ".png", o.png_dir,
+                      run.frames_out ? run.frames_out - 1 : 0);
+        line += part;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+} // namespace
+
+int run_capture(const CaptureOptions& o) {
+    run.o = &o;
+    run.layout = {o.scale, o.aspect, o.fullscreen};
+    layout_size(run.layout, &run.width, &run.height);
+    run.picture.resize(static_cast<size_t>(run.width) * run.height);
+    run.channels = o.mono ? 1 : 2;
+    run.wants_stretch = o.hashes || o.video || o.png_dir || o.wav;
+    if (o.from.kind == MarkKind::position) run.from_row = row_of(o.from.value);
+    if (o.from.kind == MarkKind::scene) run.from_row = row_of(scene_rows[o.from.value - 1][0]);
+    if (o.to.kind == MarkKind::position) run.to_row = row_of(o.to.value);
+    if (o.to.kind == MarkKind::scene) run.to_row = row_of(scene_rows[o.to.value - 1][1]) + 1;
+
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    // A file size limit then fails the write like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    if (!open_outputs()) {
+        std::fprintf(stderr, "vantor-capture: %s\n", run.error);
+        remove_outputs();
+        return EXIT_FAILED;
+    }
+    run.started_at = run.last_progress = Clock::now();
+    run.progress_shown = !o.quiet && isatty(STDERR_FILENO);
+
+    fullscreen = o.fullscreen ? 1 : 0;
+    sample_rate = o.rate;
+    device_flags = o.mono ? 2 : 0;
+    offline_configure(o.fps, 32);
+    offline_set_sink(take_frame, nullptr);
+    if (!setup_display()) {
+        remove_outputs();
+        std::fprintf(stderr, "vantor-capture: the show could not start\n");
+        return EXIT_FAILED;
+    }
+    run_demo();
+    offline_set_sink(nullptr, nullptr);
+    std::fflush(stdout);
+    if (run.progress_shown) std::fprintf(stderr, "\r%*s\r", 90, "");
+
+    if (run.interrupted) {
+        remove_outputs();
+        std::fprintf(stderr, "vantor-capture: interrupted; nothing was kept\n");
+        return EXIT_INTERRUPTED;
+    }
+    if (!run.error[0] && run.wants_stretch) {
+        if (!run.started) {
+            fail("the stretch holds no frame at %d fps", o.fps);
+        } else {
+            if (!run.ended) {
+                run.ended = true;
+                run.end_units = offline_time_units();
+            }
+            emit_sound(samples_before(run.end_units, o.fps, o.rate));
+        }
+    }
+    for (int i = 0; i < o.still_count && !run.error[0]; ++i) {
+        if (run.still_taken[i]) continue;
+        char mark[32];
+        describe_mark(o.stills[i].at, mark, sizeof mark);
+        fail("no frame was presented at or after %s at %d fps", mark, o.fps);
+    }
+    if (!run.error[0]) close_outputs();
+    if (run.error[0]) {
+        remove_outputs();
+        std::fprintf(stderr, "vantor-capture: %s\n", run.error);
+        return EXIT_FAILED;
+    }
+    if (!o.quiet)
+        print_summary(std::chrono::duration<double>(Clock::now() - run.started_at).count());
+    return EXIT_CAPTURED;
+}
+
+} // namespace vantor

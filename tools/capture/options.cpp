@@ -1,0 +1,284 @@
+#include "tools/capture/options.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantor {
+
+const char capture_usage[] =
+    "Usage: vantor-capture [OPTIONS]\n"
+    "Renders the show offline on a virtual clock, frame by frame, exactly and faster\n"
+    "than real time. Every run gives the same pictures and the same sound.\n"
+    "\n"
+    "What to capture:\n"
+    "  --from MARK         start of the stretch (default: the start of the show)\n"
+    "  --to MARK           end of the stretch (default: the end of the show)\n"
+    "                      MARK is a song position, (order << 8) | row in hex as\n"
+    "                      0x1200 (order 0..38, row 0..127), or a scene number 1..14.\n"
+    "                      --from takes the first frame presented at or after the\n"
+    "                      position, or the first frame of the scene; --to stops before\n"
+    "                      the first frame at or after the position, or after the last\n"
+    "                      frame of the scene.\n"
+    "  --fps N             frames per second of the virtual clock, 1 to 240 (default 60)\n"
+    "\n"
+    "Outputs (any number of them together):\n"
+    "  --video FILE        a video with sound; the container follows the file name\n"
+    "                      (.mp4, .mkv, .mov, .webm, ...). For .mp4 the default is H.264\n"
+    "                      and AAC at a quality that keeps the pixel art crisp\n"
+    "  --png DIR           every frame as DIR/00000.png, DIR/00001.png, ...\n"
+    "  --wav FILE          the sound as 16-bit PCM\n"
+    "  --still MARK FILE   the first frame presented at or after MARK as a PNG file\n"
+    "                      (may be given up to 16 times)\n"
+    "  --hashes            one line per frame on standard output:\n"
+    "                      <frame> <music position, 4 hex digits> <picture hash, 16 hex digits>\n"
+    "\n"
+    "Layout of pictures and video:\n"
+    "  --scale N           the 320x200 picture enlarged N times (1 to 16, default 1),\n"
+    "                      every pixel an N x N block\n"
+    "  --aspect            the pixel aspect of a 4:3 screen: 320x200 becomes 320x240\n"
+    "                      (times --scale), rows repeated by nearest neighbour\n"
+    "  --fullscreen        the 640x480 full-screen picture: every pixel a single dot\n"
+    "                      on every second column and row, centred\n"
+    "\n"
+    "Sound:\n"
+    "  --rate HZ           11025, 22050, 44100 or 48000 (default 44100)\n"
+    "  --mono              one channel instead of two\n"
+    "\n"
+    "Video encoding:\n"
+    "  --lossless          an encoding that keeps every pixel and sample exactly\n"
+    "                      (H.264 in RGB at quantizer 0 where the container takes it,\n"
+    "                      else FFV1 or PNG; FLAC, ALAC or PCM sound)\n"
+    "  --vcodec NAME       a video encoder of libavcodec by name (libx264, libvpx-vp9, ffv1, ...)\n"
+    "  --acodec NAME       a sound encoder of libavcodec by name (aac, libopus, flac, ...)\n"
+    "  --pix-fmt NAME      the pixel format given to the video encoder (yuv420p, yuv444p, ...);\n"
+    "                      by default yuv420p when every picture pixel covers whole 2x2\n"
+    "                      blocks (an even --scale without --aspect or --fullscreen), else\n"
+    "                      yuv444p, where the encoder takes it\n"
+    "  --crf N             constant-quality level for encoders that have one, 0 to 63\n"
+    "                      (default 12 for H.264)\n"
+    "\n"
+    "Start-up data instead of the show:\n"
+    "  --dump-song FILE    write the song image with its synthesized samples, exactly\n"
+    "                      what the player loads, to FILE and exit\n"
+    "  --dump-precalc DIR  run the start-up precalculation and write each array it\n"
+    "                      builds into DIR as a raw file named after it, then exit\n"
+    "\n"
+    "Other:\n"
+    "  --force             overwrite existing output files\n"
+    "  --quiet             no progress bar and no summary on standard error\n"
+    "  --help              show this text\n"
+    "\n"
+    "Outputs are removed again when the capture fails or is interrupted (Ctrl-C).\n"
+    "\n"
+    "Examples:\n"
+    "  vantor-capture --video show.mp4 --scale 4\n"
+    "      the whole show as a 1280x800 H.264 video with AAC sound\n"
+    "  vantor-capture --from 6 --to 7 --fps 50 --png frames --wav sound.wav\n"
+    "      scenes 6 and 7 at 50 frames per second as PNG files and a WAV file\n";
+
+namespace {
+
+constexpr int SONG_ORDERS = 39;
+constexpr int ROWS_PER_ORDER = 128;
+
+bool parse_int(const char* text, long lo, long hi, int* out) {
+    if (!text || !*text || *text == ' ' || *text == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool is(const char* a, const char* name) {
+    return std::strcmp(a, name) == 0;
+}
+
+// Returns false after writing the message.
+bool say(char* message, size_t size, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(message, size, fmt, args);
+    va_end(args);
+    return false;
+}
+
+const char MARK_HELP[] = "a song position in hex like 0x1200 (order 0..38, row 0..127) or a "
+                         "scene number 1..14";
+
+bool mark_from_text(const char* option, const char* text, ShowMark* mark, char* message,
+                    size_t size) {
+    if (!parse_show_mark(text, mark))
+        return say(message, size, "%s needs %s, not '%s'", option, MARK_HELP, text);
+    return true;
+}
+
+// The position a mark stands for, for ordering two marks of the same kind.
+bool marks_in_order(const ShowMark& from, const ShowMark& to) {
+    if (from.kind == MarkKind::none || to.kind == MarkKind::none || from.kind != to.kind)
+        return true;
+    return from.kind == MarkKind::position ? from.value < to.value : from.value <= to.value;
+}
+
+} // namespace
+
+bool parse_show_mark(const char* text, ShowMark* mark) {
+    if (!text || !*text) return false;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const char* digits = text + 2;
+        const size_t n = std::strlen(digits);
+        if (n == 0 || n > 4) return false;
+        int value = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = digits[i];
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
+            value = value * 16 + d;
+        }
+        if ((value >> 8) >= SONG_ORDERS || (value & 0xFF) >= ROWS_PER_ORDER) return false;
+        *mark = {MarkKind::position, value};
+        return true;
+    }
+    int scene;
+    if (!parse_int(text, 1, 14, &scene)) return false;
+    *mark = {MarkKind::scene, scene};
+    return true;
+}
+
+ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char* message,
+                                  size_t size) {
+    *o = CaptureOptions{};
+    if (size) message[0] = 0;
+    // value(n): the n-th argument after the option, checked to exist.
+    int i = 1;
+    auto need = [&](int count) {
+        if (i + count < argc) return true;
+        return say(message, size, "%s needs %s", argv[i], count == 1 ? "a value" : "two values");
+    };
+    for (; i < argc; ++i) {
+        const char* a = argv[i];
+        if (is(a, "--help") || is(a, "-h")) {
+            return ParseResult::help;
+        } else if (is(a, "--hashes")) {
+            o->hashes = true;
+        } else if (is(a, "--force")) {
+            o->force = true;
+        } else if (is(a, "--quiet")) {
+            o->quiet = true;
+        } else if (is(a, "--aspect")) {
+            o->aspect = true;
+        } else if (is(a, "--fullscreen")) {
+            o->fullscreen = true;
+        } else if (is(a, "--mono")) {
+            o->mono = true;
+        } else if (is(a, "--lossless")) {
+            o->lossless = true;
+        } else if (is(a, "--fps")) {
+            if (!need(1)) return ParseResult::error;
+            if (!parse_int(argv[++i], 1, 240, &o->fps)) {
+                say(message, size, "--fps must be a whole number from 1 to 240, not '%s'", argv[i]);
+                return ParseResult::error;
+            }
+        } else if (is(a, "--scale")) {
+            if (!need(1)) return ParseResult::error;
+            if (!parse_int(argv[++i], 1, 16, &o->scale)) {
+                say(message, size, "--scale must be a whole number from 1 to 16, not '%s'",
+                    argv[i]);
+                return ParseResult::error;
+            }
+        } else if (is(a, "--rate")) {
+            if (!need(1)) return ParseResult::error;
+            int r = 0;
+            if (!parse_int(argv[++i], 1, 1000000, &r) ||
+                (r != 11025 && r != 22050 && r != 44100 && r != 48000)) {
+                say(message, size, "--rate must be 11025, 22050, 44100 or 48000, not '%s'",
+                    argv[i]);
+                return ParseResult::error;
+            }
+            o->rate = r;
+        } else if (is(a, "--crf")) {
+            if (!need(1)) return ParseResult::error;
+            if (!parse_int(argv[++i], 0, 63, &o->crf)) {
+                say(message, size, "--crf must be a whole number from 0 to 63, not '%s'", argv[i]);
+                return ParseResult::error;
+            }
+        } else if (is(a, "--from") || is(a, "--to")) {
+            if (!need(1)) return ParseResult::error;
+            ShowMark* m = is(a, "--from") ? &o->from : &o->to;
+            if (!mark_from_text(a, argv[++i], m, message, size)) return ParseResult::error;
+        } else if (is(a, "--video") || is(a, "--png") || is(a, "--wav") || is(a, "--vcodec") ||
+                   is(a, "--acodec") || is(a, "--pix-fmt") || is(a, "--dump-song") ||
+                   is(a, "--dump-precalc")) {
+            if (!need(1)) return ParseResult::error;
+            const char* v = argv[++i];
+            if (!*v) {
+                say(message, size, "%s needs a non-empty value", a);
+                return ParseResult::error;
+            }
+            const char** slot = is(a, "--video")          ? &o->video
+                                : is(a, "--png")          ? &o->png_dir
+                                : is(a, "--wav")          ? &o->wav
+                                : is(a, "--vcodec")       ? &o->video_codec
+                                : is(a, "--acodec")       ? &o->audio_codec
+                                : is(a, "--dump-song")    ? &o->dump_song
+                                : is(a, "--dump-precalc") ? &o->dump_precalc
+                                                          : &o->pixel_format;
+            if (*slot) {
+                say(message, size, "%s is given twice", a);
+                return ParseResult::error;
+            }
+            *slot = v;
+        } else if (is(a, "--still")) {
+            if (!need(2)) return ParseResult::error;
+            if (o->still_count == MAX_STILLS) {
+                say(message, size, "at most %d --still options", MAX_STILLS);
+                return ParseResult::error;
+            }
+            StillRequest& s = o->stills[o->still_count];
+            if (!mark_from_text(a, argv[++i], &s.at, message, size)) return ParseResult::error;
+            s.path = argv[++i];
+            if (!*s.path) {
+                say(message, size, "--still needs a file name");
+                return ParseResult::error;
+            }
+            ++o->still_count;
+        } else {
+            say(message, size, "unknown option '%s'", a);
+            return ParseResult::error;
+        }
+    }
+    if (!marks_in_order(o->from, o->to)) {
+        say(message, size, "the stretch is empty: --from must lie before --to");
+        return ParseResult::error;
+    }
+    if (o->aspect && o->fullscreen) {
+        say(message, size,
+            "--aspect and --fullscreen exclude each other: the full-screen "
+            "picture already has the 4:3 shape");
+        return ParseResult::error;
+    }
+    if (!o->video &&
+        (o->lossless || o->video_codec || o->audio_codec || o->pixel_format || o->crf >= 0)) {
+        say(message, size, "the video encoding options need --video FILE");
+        return ParseResult::error;
+    }
+    if (o->dump_song || o->dump_precalc) return ParseResult::run;
+    if (!o->hashes && !o->video && !o->png_dir && !o->wav && o->still_count == 0) {
+        say(message, size, "nothing to capture: choose --video, --png, --wav, --still or --hashes");
+        return ParseResult::error;
+    }
+    return ParseResult::run;
+}
+
+} // namespace vantor

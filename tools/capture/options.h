@@ -1,0 +1,64 @@
+// The command line of vantor-capture.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vantor {
+
+// A point of the show: a song position ((order << 8) | row, written 0x1200) or a
+// timeline step (a scene number 1..14).
+enum class MarkKind { none, position, scene };
+struct ShowMark {
+    MarkKind kind = MarkKind::none;
+    int value = 0;
+};
+
+inline constexpr int MAX_STILLS = 16;
+struct StillRequest {
+    ShowMark at;
+    const char* path = nullptr;
+};
+
+struct CaptureOptions {
+    bool hashes = false;
+    int fps = 60;
+    ShowMark from, to; // the stretch; none: from the start, to the end
+    const char* video = nullptr;
+    const char* png_dir = nullptr;
+    const char* wav = nullptr;
+    StillRequest stills[MAX_STILLS];
+    int still_count = 0;
+    // Layout of pictures and video.
+    int scale = 1;
+    bool aspect = false;     // 4:3 screen pixel aspect (320x200 shown as 320x240)
+    bool fullscreen = false; // the 640x480 dot grid
+    // Sound.
+    int rate = 44100;
+    bool mono = false;
+    // Video encoding.
+    bool lossless = false;
+    const char* video_codec = nullptr;
+    const char* audio_codec = nullptr;
+    const char* pixel_format = nullptr;
+    int crf = -1; // -1: the default quality of the codec chosen
+    bool force = false;
+    bool quiet = false;
+    // Start-up data instead of the show.
+    const char* dump_song = nullptr;
+    const char* dump_precalc = nullptr;
+};
+
+enum class ParseResult { run, help, error };
+
+// Fills options from argv; on error writes a one-line message (without the
+// program name) into message.
+ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options, char* message,
+                                  size_t size);
+
+// Parses "0x1200" as a position (order 0..38, row 0..127) and "1".."14" as a
+// scene. False for anything else.
+bool parse_show_mark(const char* text, ShowMark* mark);
+
+extern const char capture_usage[];
+
+} // namespace vantor

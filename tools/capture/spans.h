@@ -1,0 +1,27 @@
+// Frames and sound on the virtual clock. The clock counts units of
+// 1 / (fps x 64) s; a frame presented at t_k lasts until the next one at t_k+1,
+// and its sound is exactly the samples whose start falls in [t_k, t_k+1):
+// floor(t_k+1 x rate) - floor(t_k x rate). Summed over frames, the sound never
+// drifts from the pictures.
+#pragma once
+#include <cstdint>
+
+#include "platform/offline/offline.h"
+
+namespace vantor {
+
+inline constexpr uint64_t units_per_second(int fps) {
+    return static_cast<uint64_t>(fps) * UNITS_PER_FRAME;
+}
+
+// The number of samples that start before virtual time units.
+inline constexpr uint64_t samples_before(uint64_t units, int fps, int rate) {
+    return units * static_cast<uint64_t>(rate) / units_per_second(fps);
+}
+
+// The samples of the span [from, to) of virtual time.
+inline constexpr uint64_t span_samples(uint64_t from, uint64_t to, int fps, int rate) {
+    return samples_before(to, fps, rate) - samples_before(from, fps, rate);
+}
+
+} // namespace vantor

@@ -1,0 +1,394 @@
+#include "tools/capture/video.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/offline/offline.h"
+
+namespace vantor {
+
+namespace {
+
+bool failed(VideoWriter* v, int code, const char* what) {
+    char reason[AV_ERROR_MAX_STRING_SIZE] = "";
+    av_strerror(code, reason, sizeof reason);
+    std::snprintf(v->error, sizeof v->error, "%s: %s", what, reason);
+    return false;
+}
+
+bool refuse(VideoWriter* v, const char* text) {
+    std::snprintf(v->error, sizeof v->error, "%s", text);
+    return false;
+}
+
+bool container_takes(const AVOutputFormat* f, const AVCodec* c) {
+    return c && avformat_query_codec(f, c->id, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+const AVCodec* pick_video_codec(const AVOutputFormat* f, const VideoSettings& s) {
+    if (s.video_codec) return avcodec_find_encoder_by_name(s.video_codec);
+    if (s.lossless) {
+        for (const char* name : {"libx264rgb", "ffv1", "png", "utvideo"}) {
+            const AVCodec* c = avcodec_find_encoder_by_name(name);
+            if (container_takes(f, c)) return c;
+        }
+    }
+    if (f->video_codec == AV_CODEC_ID_H264) {
+        if (const AVCodec* c = avcodec_find_encoder_by_name("libx264")) return c;
+    }
+    return avcodec_find_encoder(f->video_codec);
+}
+
+const AVCodec* pick_audio_codec(const AVOutputFormat* f, const VideoSettings& s) {
+    if (s.audio_codec) return avcodec_find_encoder_by_name(s.audio_codec);
+    if (s.lossless) {
+        for (const char* name : {"flac", "alac", "pcm_s16le"}) {
+            const AVCodec* c = avcodec_find_encoder_by_name(name);
+            if (container_takes(f, c)) return c;
+        }
+    }
+    return avcodec_find_encoder(f->audio_codec);
+}
+
+bool in_list(const AVPixelFormat* list, AVPixelFormat p) {
+    if (!list) return true;
+    for (; *list != AV_PIX_FMT_NONE; ++list)
+        if (*list == p) return true;
+    return false;
+}
+
+AVPixelFormat pick_pixel_format(const AVCodec* c, const VideoSettings& s) {
+    const AVPixelFormat* list = c->pix_fmts;
+    if (s.pixel_format) return av_get_pix_fmt(s.pixel_format);
+    if (s.lossless) {
+        for (AVPixelFormat p :
+             {AV_PIX_FMT_BGR0, AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24, AV_PIX_FMT_GBRP})
+            if (in_list(list, p)) return p;
+    } else {
+        const AVPixelFormat want = s.fine_pixels ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+        if (in_list(list, want)) return want;
+    }
+    return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR0, 0, nullptr);
+}
+
+int pick_sample_rate(const AVCodec* c, int rate) {
+    const int* list = c->supported_samplerates;
+    if (!list) return rate;
+    int best = 0;
+    for (; *list; ++list) {
+        if (*list == rate) return rate;
+        if (*list > best) best = *list;
+    }
+    return best;
+}
+
+AVSampleFormat pick_sample_format(const AVCodec* c) {
+    const AVSampleFormat* list = c->sample_fmts;
+    if (!list) return AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
+        if (*p == AV_SAMPLE_FMT_S16) return *p;
+    return list[0];
+}
+
+bool drain(VideoWriter* v, AVCodecContext* c, AVStream* st) {
+    for (;;) {
+        int r = avcodec_receive_packet(c, v->packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+        if (r < 0) return failed(v, r, "encoding failed");
+        av_packet_rescale_ts(v->packet, c->time_base, st->time_base);
+        v->packet->stream_index = st->index;
+        r = av_interleaved_write_frame(v->format, v->packet);
+        if (r < 0) return failed(v, r, "writing failed");
+        if (v->format->pb && v->format->pb->error < 0)
+            return failed(v, v->format->pb->error, "writing failed");
+    }
+}
+
+bool encode(VideoWriter* v, AVCodecContext* c, AVStream* st, AVFrame* f) {
+    const int r = avcodec_send_frame(c, f);
+    if (r < 0) return failed(v, r, "encoding failed");
+    return drain(v, c, st);
+}
+
+bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
+    const AVOutputFormat* f = v->format->oformat;
+    const AVCodec* codec = pick_video_codec(f, s);
+    if (!codec) {
+        if (s.video_codec) {
+            std::snprintf(v->error, sizeof v->error,
+                          "this libavcodec has no video encoder named '%s'", s.video_codec);
+            return false;
+        }
+        return refuse(v, f->video_codec == AV_CODEC_ID_NONE
+                             ? "this container holds no video"
+                             : "this libavcodec has no encoder for the container's video "
+                               "(Debian: install libavcodec-extra)");
+    }
+    const AVPixelFormat pix = pick_pixel_format(codec, s);
+    if (pix == AV_PIX_FMT_NONE || !in_list(codec->pix_fmts, pix)) {
+        std::snprintf(v->error, sizeof v->error, "%s does not take pixel format '%s'", codec->name,
+                      s.pixel_format ? s.pixel_format : "?");
+        return false;
+    }
+    // Exact virtual times where the container keeps any time stamp; a grid of
+    // whole frames where it needs a fixed rate.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        v->on_grid = attempt == 1 || std::strcmp(f->name, "avi") == 0;
+        if (attempt == 1 && std::strcmp(f->name, "avi") == 0) break;
+        avcodec_free_context(&v->video);
+        AVCodecContext* c = v->video = avcodec_alloc_context3(codec);
+        if (!c) return refuse(v, "out of memory");
+        c->width = s.width;
+        c->height = s.height;
+        c->pix_fmt = pix;
+        c->sample_aspect_ratio = {1, 1};
+        c->time_base = v->on_grid ? AVRational{1, s.fps} : AVRational{1, s.fps * UNITS_PER_FRAME};
+        c->framerate = {s.fps, 1};
+        c->gop_size = 2 * s.fps;
+        // A fixed thread count: the encoders' output depends on it, and every run
+        // must give the same file on any machine.
+        c->thread_count = 4;
+        c->flags |= AV_CODEC_FLAG_BITEXACT;
+        if (f->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(pix);
+        if (d && (d->flags & AV_PIX_FMT_FLAG_RGB)) {
+            c->colorspace = AVCOL_SPC_RGB;
+        } else {
+            c->colorspace = AVCOL_SPC_SMPTE170M; // the matrix the conversion uses
+            c->color_range = AVCOL_RANGE_MPEG;
+        }
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_IEC61966_2_1;
+        AVDictionary* opts = nullptr;
+        const bool x264 = std::strncmp(codec->name, "libx264", 7) == 0;
+        int crf = s.crf;
+        if (x264) {
+            av_dict_set(&opts, "preset", "medium", 0);
+            if (s.lossless)
+                av_dict_set(&opts, "qp", "0", 0);
+            else if (crf < 0)
+                crf = 12; // fine enough that hard pixel edges survive
+        } else if (s.lossless && std::strcmp(codec->name, "libvpx-vp9") == 0) {
+            av_dict_set(&opts, "lossless", "1", 0);
+        }
+        if (crf >= 0 && !(x264 && s.lossless)) av_dict_set_int(&opts, "crf", crf, 0);
+        const int r = avcodec_open2(c, codec, &opts);
+        av_dict_free(&opts);
+        if (r >= 0) {
+            v->video_stream = avformat_new_stream(v->format, nullptr);
+            if (!v->video_stream) return refuse(v, "out of memory");
+            v->video_stream->time_base = c->time_base;
+            v->video_stream->avg_frame_rate = {s.fps, 1};
+            v->video_stream->sample_aspect_ratio = {1, 1};
+            if (avcodec_parameters_from_context(v->video_stream->codecpar, c) < 0)
+                return refuse(v, "out of memory");
+            char quality[40] = "";
+            if (x264 && s.lossless)
+                std::snprintf(quality, sizeof quality, ", qp 0");
+            else if (crf >= 0)
+                std::snprintf(quality, sizeof quality, ", crf %d", crf);
+            std::snprintf(v->description, sizeof v->description, "%s (%s%s)", codec->name,
+                          av_get_pix_fmt_name(pix), quality);
+            break;
+        }
+        if (attempt == 1 || v->on_grid) return failed(v, r, codec->name);
+    }
+    v->picture = av_frame_alloc();
+    if (!v->picture) return refuse(v, "out of memory");
+    v->picture->format = v->video->pix_fmt;
+    v->picture->width = s.width;
+    v->picture->height = s.height;
+    if (av_frame_get_buffer(v->picture, 0) < 0) return refuse(v, "out of memory");
+    v->scaler = sws_getContext(
+        s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, v->video->pix_fmt,
+        SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT,
+        nullptr, nullptr, nullptr);
+    if (!v->scaler) return refuse(v, "no conversion to the encoder's pixel format");
+    return true;
+}
+
+bool open_audio_stream(VideoWriter* v, const VideoSettings& s) {
+    const AVOutputFormat* f = v->format->oformat;
+    if (f->audio_codec == AV_CODEC_ID_NONE && !s.audio_codec) return true; // silent container
+    const AVCodec* codec = pick_audio_codec(f, s);
+    if (!codec) {
+        if (s.audio_codec) {
+            std::snprintf(v->error, sizeof v->error,
+                          "this libavcodec has no sound encoder named '%s'", s.audio_codec);
+            return false;
+        }
+        return refuse(v, "this libavcodec has no encoder for the container's sound "
+                         "(Debian: install libavcodec-extra)");
+    }
+    AVCodecContext* c = v->audio = avcodec_alloc_context3(codec);
+    if (!c) return refuse(v, "out of memory");
+    c->sample_fmt = pick_sample_format(codec);
+    c->sample_rate = pick_sample_rate(codec, s.rate);
+    av_channel_layout_default(&c->ch_layout, s.channels);
+    c->time_base = {1, c->sample_rate};
+    if (!s.lossless && codec->id == AV_CODEC_ID_AAC) c->bit_rate = 96000 * s.channels;
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (f->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(c, codec, nullptr);
+    if (r < 0) return failed(v, r, codec->name);
+    v->audio_stream = avformat_new_stream(v->format, nullptr);
+    if (!v->audio_stream) return refuse(v, "out of memory");
+    v->audio_stream->time_base = c->time_base;
+    if (avcodec_parameters_from_context(v->audio_stream->codecpar, c) < 0)
+        return refuse(v, "out of memory");
+    v->frame_size = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || c->frame_size <= 0
+                        ? 1024
+                        : c->frame_size;
+    AVChannelLayout in_layout;
+    av_channel_layout_default(&in_layout, s.channels);
+    r = swr_alloc_set_opts2(&v->resampler, &c->ch_layout, c->sample_fmt, c->sample_rate, &in_layout,
+                            AV_SAMPLE_FMT_S16, s.rate, 0, nullptr);
+    if (r < 0 || swr_init(v->resampler) < 0) return refuse(v, "no conversion to the sound encoder");
+    v->sound = av_frame_alloc();
+    if (!v->sound) return refuse(v, "out of memory");
+    v->sound->format = c->sample_fmt;
+    v->sound->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&v->sound->ch_layout, &c->ch_layout);
+    v->sound->nb_samples = v->frame_size;
+    if (av_frame_get_buffer(v->sound, 0) < 0) return refuse(v, "out of memory");
+    v->queue = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, v->frame_size);
+    if (!v->queue) return refuse(v, "out of memory");
+    const size_t len = std::strlen(v->description);
+    std::snprintf(v->description + len, sizeof v->description - len, " + %s (%d Hz)", codec->name,
+                  c->sample_rate);
+    return true;
+}
+
+// Converts count input frames (nullptr: what the resampler still holds) into
+// the queue of encoder samples.
+bool convert(VideoWriter* v, const int16_t* in, int count) {
+    const int room = swr_get_out_samples(v->resampler, count);
+    if (room <= 0) return true;
+    uint8_t** out = nullptr;
+    int r = av_samples_alloc_array_and_samples(&out, nullptr, v->audio->ch_layout.nb_channels, room,
+                                               v->audio->sample_fmt, 0);
+    if (r < 0) return failed(v, r, "out of memory");
+    const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(in)};
+    r = swr_convert(v->resampler, out, room, in ? src : nullptr, count);
+    if (r > 0 && av_audio_fifo_write(v->queue, reinterpret_cast<void**>(out), r) < r)
+        r = AVERROR(ENOMEM);
+    av_freep(&out[0]);
+    av_freep(&out);
+    return r < 0 ? failed(v, r, "sound conversion failed") : true;
+}
+
+// Encodes whole encoder frames from the queue; at the end also the short rest.
+bool encode_queue(VideoWriter* v, bool last) {
+    for (;;) {
+        const int have = av_audio_fifo_size(v->queue);
+        if (have == 0 || (have < v->frame_size && !last)) return true;
+        v->sound->nb_samples = v->frame_size;
+        int r = av_frame_make_writable(v->sound);
+        if (r < 0) return failed(v, r, "out of memory");
+        const int n = have < v->frame_size ? have : v->frame_size;
+        av_audio_fifo_read(v->queue, reinterpret_cast<void**>(v->sound->data), n);
+        v->sound->nb_samples = n;
+        if (n < v->frame_size && !(v->audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
+            !(v->audio->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
+            av_samples_set_silence(v->sound->data, n, v->frame_size - n,
+                                   v->audio->ch_layout.nb_channels, v->audio->sample_fmt);
+            v->sound->nb_samples = v->frame_size;
+        }
+        v->sound->pts = v->sound_pts;
+        v->sound_pts += v->sound->nb_samples;
+        if (!encode(v, v->audio, v->audio_stream, v->sound)) return false;
+    }
+}
+
+} // namespace
+
+bool video_open(VideoWriter* v, const VideoSettings& s) {
+    v->width = s.width;
+    v->height = s.height;
+    v->fps = s.fps;
+    v->channels = s.channels;
+    // The encoders' statistics would bury the progress bar; errors still show.
+    av_log_set_level(AV_LOG_ERROR);
+    int r = avformat_alloc_output_context2(&v->format, nullptr, nullptr, s.path);
+    if (r < 0 || !v->format)
+        return refuse(v, "cannot tell the container from the file name; use an ending such "
+                         "as .mp4, .mkv, .mov or .webm");
+    v->format->flags |= AVFMT_FLAG_BITEXACT;
+    v->packet = av_packet_alloc();
+    if (!v->packet) return refuse(v, "out of memory");
+    if (!open_video_stream(v, s) || !open_audio_stream(v, s)) return false;
+    if (!(v->format->oformat->flags & AVFMT_NOFILE)) {
+        r = avio_open(&v->format->pb, s.path, AVIO_FLAG_WRITE);
+        if (r < 0) return failed(v, r, "cannot create the file");
+    }
+    r = avformat_write_header(v->format, nullptr);
+    if (r < 0) return failed(v, r, "cannot write the file");
+    return true;
+}
+
+bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
+    int r = av_frame_make_writable(v->picture);
+    if (r < 0) return failed(v, r, "out of memory");
+    const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(pixels)};
+    const int stride[1] = {v->width * 4};
+    sws_scale(v->scaler, src, stride, 0, v->height, v->picture->data, v->picture->linesize);
+    int64_t pts = static_cast<int64_t>(units);
+    if (v->on_grid) pts = static_cast<int64_t>((units + UNITS_PER_FRAME / 2) / UNITS_PER_FRAME);
+    if (pts <= v->last_pts) pts = v->last_pts + 1;
+    v->last_pts = pts;
+    v->picture->pts = pts;
+    return encode(v, v->video, v->video_stream, v->picture);
+}
+
+bool video_sound(VideoWriter* v, const int16_t* samples, uint32_t frames) {
+    if (!v->audio) return true;
+    return convert(v, samples, static_cast<int>(frames)) && encode_queue(v, false);
+}
+
+bool video_finish(VideoWriter* v) {
+    if (v->audio) {
+        if (!convert(v, nullptr, 0) || !encode_queue(v, true)) return false;
+        if (!encode(v, v->audio, v->audio_stream, nullptr)) return false;
+    }
+    if (!encode(v, v->video, v->video_stream, nullptr)) return false;
+    int r = av_write_trailer(v->format);
+    if (r < 0) return failed(v, r, "writing failed");
+    if (v->format->pb && v->format->pb->error < 0)
+        return failed(v, v->format->pb->error, "writing failed");
+    if (!(v->format->oformat->flags & AVFMT_NOFILE)) {
+        r = avio_closep(&v->format->pb);
+        if (r < 0) return failed(v, r, "writing failed");
+    }
+    return true;
+}
+
+void video_free(VideoWriter* v) {
+    if (v->format && v->format->pb && !(v->format->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&v->format->pb);
+    avformat_free_context(v->format);
+    avcodec_free_context(&v->video);
+    avcodec_free_context(&v->audio);
+    sws_freeContext(v->scaler);
+    swr_free(&v->resampler);
+    av_frame_free(&v->picture);
+    av_frame_free(&v->sound);
+    av_packet_free(&v->packet);
+    if (v->queue) av_audio_fifo_free(v->queue);
+    v->queue = nullptr;
+    v->format = nullptr;
+    v->scaler = nullptr;
+}
+
+} // namespace vantor

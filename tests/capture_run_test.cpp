@@ -1,0 +1,356 @@
+// The capture tool run as a program: its outputs read back, its runs compared,
+// and the bad inputs it must refuse without leaving files behind.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "platform/offline/offline.h"
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolResult {
+    int status; // exit status, or 128 + signal
+    std::string out, err;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Starts the tool with args, its output into files in dir; a file size limit
+// (bytes) stands in for a full disk.
+pid_t start_tool(const fs::path& dir, const std::vector<std::string>& args,
+                 rlim_t file_limit = RLIM_INFINITY) {
+    const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(VANTOR_CAPTURE_TOOL));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+            _exit(127);
+        if (file_limit != RLIM_INFINITY) {
+            const rlimit limit{file_limit, file_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+ToolResult finish_tool(const fs::path& dir, pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ToolResult r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = read_file(dir / "stdout.txt");
+    r.err = read_file(dir / "stderr.txt");
+    return r;
+}
+
+struct CaptureRun : testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        std::string pattern = (fs::path(testing::TempDir()) / "vantor-capture-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const char* name) const { return (dir / name).string(); }
+    ToolResult run(const std::vector<std::string>& args, rlim_t file_limit = RLIM_INFINITY) {
+        return finish_tool(dir, start_tool(dir, args, file_limit));
+    }
+};
+
+struct HashLine {
+    uint64_t frame;
+    unsigned position;
+    uint64_t hash;
+};
+
+std::vector<HashLine> hash_lines(const std::string& text) {
+    std::vector<HashLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        HashLine h{};
+        if (std::sscanf(line.c_str(), "%" SCNu64 " %x %" SCNx64, &h.frame, &h.position, &h.hash) ==
+            3)
+            lines.push_back(h);
+    }
+    return lines;
+}
+
+// The picture of a PNG file as 0x00RRGGBB.
+std::vector<uint32_t> read_png(const std::string& path, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_BGRA;
+    pixels.resize(static_cast<size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return pixels;
+}
+
+// What a player finds in a video file.
+struct Probe {
+    int video_streams = 0, audio_streams = 0;
+    int width = 0, height = 0;
+    AVRational frame_rate{0, 1};
+    int64_t video_frames = 0;
+    double video_seconds = 0, audio_seconds = 0, seconds = 0;
+    int sample_rate = 0, channels = 0;
+    std::string video_codec, audio_codec;
+};
+
+Probe probe(const std::string& path) {
+    Probe p;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return p;
+    avformat_find_stream_info(f, nullptr);
+    p.seconds = static_cast<double>(f->duration) / AV_TIME_BASE;
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVStream* s = f->streams[i];
+        const double seconds = static_cast<double>(s->duration) * av_q2d(s->time_base);
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++p.video_streams;
+            p.width = s->codecpar->width;
+            p.height = s->codecpar->height;
+            p.frame_rate = s->avg_frame_rate;
+            p.video_seconds = seconds;
+            p.video_codec = avcodec_get_name(s->codecpar->codec_id);
+        } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ++p.audio_streams;
+            p.sample_rate = s->codecpar->sample_rate;
+            p.channels = s->codecpar->ch_layout.nb_channels;
+            p.audio_seconds = seconds;
+            p.audio_codec = avcodec_get_name(s->codecpar->codec_id);
+        }
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(f, packet) >= 0) {
+        if (f->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            ++p.video_frames;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&f);
+    return p;
+}
+
+uint64_t wav_frames(const std::string& path, int channels) {
+    const std::string data = read_file(path);
+    return data.size() < 44 ? 0 : (data.size() - 44) / (2 * channels);
+}
+
+TEST_F(CaptureRun, TenSecondsToMp4) {
+    // Scene 1 up to order 1 row 59 (row 187 of the song): 10.02 s of show at 60 frames per second.
+    const ToolResult r = run({"--from", "1", "--to", "0x013B", "--video", path("show.mp4"), "--wav",
+                              path("show.wav"), "--hashes", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<HashLine> frames = hash_lines(r.out);
+    ASSERT_FALSE(frames.empty());
+    const uint64_t samples = wav_frames(path("show.wav"), 2);
+    const double seconds = samples / 44100.0;
+    EXPECT_NEAR(seconds, 10.0, 0.05);
+    // Every frame is one period of the virtual clock, but for none of the
+    // scene's waits fall inside: the frames fill the sound exactly.
+    EXPECT_EQ(samples, frames.size() * 735);
+
+    const Probe p = probe(path("show.mp4"));
+    EXPECT_EQ(p.video_streams, 1);
+    EXPECT_EQ(p.audio_streams, 1);
+    EXPECT_EQ(p.video_codec, "h264");
+    EXPECT_EQ(p.audio_codec, "aac");
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 200);
+    EXPECT_EQ(av_cmp_q(p.frame_rate, AVRational{60, 1}), 0)
+        << p.frame_rate.num << "/" << p.frame_rate.den;
+    EXPECT_EQ(p.video_frames, static_cast<int64_t>(frames.size()));
+    EXPECT_NEAR(p.video_seconds, seconds, 1.0 / 60);
+    EXPECT_NEAR(p.audio_seconds, seconds, 0.01);
+    EXPECT_NEAR(p.seconds, seconds, 1.0 / 60);
+    EXPECT_EQ(p.sample_rate, 44100);
+    EXPECT_EQ(p.channels, 2);
+}
+
+TEST_F(CaptureRun, PngFramesAndStillsAreTheHashedPictures) {
+    const ToolResult r = run({"--from", "1", "--to", "0x0010", "--png", path("frames"), "--hashes",
+                              "--still", "0x0008", path("still.png"), "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<HashLine> frames = hash_lines(r.out);
+    ASSERT_GT(frames.size(), 20u);
+    EXPECT_EQ(frames[0].frame, 1u); // scene 1 starts after the start-up's black frame
+    const auto files = std::distance(fs::directory_iterator(path("frames")), {});
+    EXPECT_EQ(static_cast<size_t>(files), frames.size());
+    const size_t chosen = 20;
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/%05zu.png", chosen);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> picture = read_png(path(name), &w, &h);
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 200);
+    EXPECT_EQ(picture_hash(picture.data()), frames[chosen].hash);
+
+    size_t first_at_8 = 0;
+    while (frames[first_at_8].position < 8) ++first_at_8;
+    const std::vector<uint32_t> still = read_png(path("still.png"), &w, &h);
+    ASSERT_EQ(still.size(), static_cast<size_t>(SCREEN_PIXELS));
+    EXPECT_EQ(picture_hash(still.data()), frames[first_at_8].hash);
+}
+
+TEST_F(CaptureRun, TwoRunsGiveTheSameFiles) {
+    std::vector<std::string> outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string d = path(i ? "b" : "a");
+        fs::create_directory(d);
+        const ToolResult r =
+            run({"--from", "0x0040", "--to", "0x0060", "--fps", "50", "--png", d + "/frames",
+                 "--wav", d + "/s.wav", "--video", d + "/v.mp4", "--hashes", "--quiet"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        outputs[i].push_back(r.out);
+        for (const char* f : {"s.wav", "v.mp4", "frames/00000.png", "frames/00010.png"})
+            outputs[i].push_back(read_file(d + "/" + f));
+    }
+    ASSERT_FALSE(outputs[0][0].empty());
+    for (size_t k = 0; k < outputs[0].size(); ++k) {
+        EXPECT_FALSE(outputs[0][k].empty()) << k;
+        EXPECT_TRUE(outputs[0][k] == outputs[1][k]) << "output " << k << " differs";
+    }
+}
+
+TEST_F(CaptureRun, BadArgumentsExitWithAMessage) {
+    struct Bad {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Bad cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--hashes", "--from", "0x2700"}, "order 0..38"},
+        {{"--hashes", "--to", "15"}, "scene number 1..14"},
+    };
+    for (const Bad& c : cases) {
+        const ToolResult r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(CaptureRun, ExistingOutputsNeedForce) {
+    for (const char* name : {"s.wav", "v.mp4", "still.png"}) {
+        std::ofstream(path(name)) << "keep";
+    }
+    fs::create_directory(path("frames"));
+    std::ofstream(path("frames/00000.png")) << "keep";
+    const std::vector<std::string> cases[] = {
+        {"--wav", path("s.wav")},
+        {"--video", path("v.mp4")},
+        {"--still", "2", path("still.png")},
+        {"--png", path("frames")},
+    };
+    for (const std::vector<std::string>& c : cases) {
+        std::vector<std::string> args = c;
+        args.insert(args.end(), {"--to", "0x0004", "--quiet"});
+        const ToolResult r = run(args);
+        EXPECT_EQ(r.status, 1) << c[0];
+        EXPECT_NE(r.err.find("use --force"), std::string::npos) << r.err;
+    }
+    for (const char* name : {"s.wav", "v.mp4", "still.png", "frames/00000.png"})
+        EXPECT_EQ(read_file(path(name)), "keep") << name;
+    const ToolResult r = run({"--wav", path("s.wav"), "--to", "0x0004", "--force", "--quiet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(wav_frames(path("s.wav"), 2), 0u);
+}
+
+TEST_F(CaptureRun, UnwritablePathsFailBeforeTheShow) {
+    std::ofstream(path("plain")) << "a file, not a directory";
+    const std::vector<std::string> cases[] = {
+        {"--wav", path("missing/s.wav")},
+        {"--video", path("missing/v.mp4")},
+        {"--still", "1", path("missing/s.png")},
+        {"--png", path("plain/frames")},
+        {"--png", path("plain")},
+        {"--video", path("v.unknown-container")},
+    };
+    for (const std::vector<std::string>& c : cases) {
+        std::vector<std::string> args = c;
+        args.push_back("--quiet");
+        const ToolResult r = run(args);
+        EXPECT_EQ(r.status, 1) << c.back();
+        EXPECT_NE(r.err.find("vantor-capture: "), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.find("cannot") != std::string::npos ||
+                    r.err.find("not a directory") != std::string::npos)
+            << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("v.unknown-container")));
+}
+
+TEST_F(CaptureRun, AFullDiskRemovesThePartialFile) {
+    struct Full {
+        std::vector<std::string> args;
+        rlim_t limit;
+        const char* file;
+    };
+    const Full cases[] = {
+        {{"--wav", path("s.wav")}, 100000, "s.wav"},
+        {{"--video", path("v.mkv"), "--lossless"}, 8000, "v.mkv"},
+        {{"--png", path("frames")}, 600, "frames"},
+    };
+    for (const Full& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--to", "0x0100", "--quiet"});
+        const ToolResult r = run(args, c.limit);
+        EXPECT_EQ(r.status, 1) << c.file << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path(c.file))) << c.file;
+    }
+}
+
+TEST_F(CaptureRun, InterruptLeavesNoFileBehind) {
+    const pid_t pid = start_tool(dir, {"--wav", path("s.wav"), "--png", path("frames"), "--quiet"});
+    // Wait until it is well into writing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(path("frames/00005.png")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(path("frames/00005.png")));
+    kill(pid, SIGINT);
+    const ToolResult r = finish_tool(dir, pid);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("s.wav")));
+    EXPECT_FALSE(fs::exists(path("frames")));
+}
+
+} // namespace
+} // namespace vantor

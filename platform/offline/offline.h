@@ -47,6 +47,12 @@ void offline_frame_picture(const OfflineFrame& frame, uint32_t* picture);
 // FNV-1a over the 64000 pixels of a picture.
 uint64_t picture_hash(const uint32_t* picture);
 
+// The progress bar as the start-up drew it: the width of the last draw (-1
+// before any), how many draws, and how many waits for the retrace there were.
+int offline_progress_drawn();
+uint64_t offline_progress_draws();
+uint64_t offline_retraces();
+
 // The sound output back to its state before sound_init.
 void offline_reset_sound();
 

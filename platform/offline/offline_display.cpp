@@ -38,6 +38,10 @@ constexpr int MAX_EVENTS = 16;
 QueuedEvent events[MAX_EVENTS];
 int event_count = 0;
 
+int progress_drawn = -1; // the bar's width as last drawn; -1 before the first draw
+uint64_t progress_draws = 0;
+uint64_t retraces = 0;
+
 } // namespace
 
 void offline_configure(int frames_per_second, int bits) {
@@ -152,13 +156,28 @@ bool pump_one_message() {
     return true;
 }
 
-void wait_for_retrace() {}
+void wait_for_retrace() {
+    ++retraces;
+}
 
 void wait_pause() {
     ++time_units;
 }
 
-void draw_progress_bar(int) {}
+void draw_progress_bar(int width) {
+    progress_drawn = width;
+    ++progress_draws;
+}
+
+int offline_progress_drawn() {
+    return progress_drawn;
+}
+uint64_t offline_progress_draws() {
+    return progress_draws;
+}
+uint64_t offline_retraces() {
+    return retraces;
+}
 
 void show_message_box(const char*, const char*, bool) {}
 
@@ -203,6 +222,9 @@ void offline_reset_run() {
     reset_scene_state();
     reset_timeline_state();
     progress_width = 0;
+    progress_drawn = -1;
+    progress_draws = 0;
+    retraces = 0;
     song_handle = 0;
     srand(1);
     std::memset(jitter_image, 0, sizeof jitter_image);

@@ -131,6 +131,9 @@ long double platform_milliseconds() {
 }
 
 int setup_display() {
+    // Ctrl+C in a terminal ends the program as usual rather than becoming a
+    // close event that waits for the show's first frame.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     video_up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (video_up) {
         SDL_DisplayMode mode;

@@ -194,6 +194,11 @@ void paint_progress(cairo_t* cr, int width) {
     cairo_set_line_width(cr, 1.0);
     cairo_rectangle(cr, f.x + 0.5, f.y + 0.5, f.w - 1, f.h - 1);
     cairo_stroke(cr);
+    // The track inside the frame in a mid grey: on a light theme the white bar
+    // would hardly show against the dialog's own background.
+    cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+    cairo_rectangle(cr, f.x + 1, f.y + 1, f.w - 2, f.h - 2);
+    cairo_fill(cr);
     const int room = PROGRESS_CLIENT_W - PROGRESS_BAR_X;
     if (width > room) width = room;
     if (width > 0) {

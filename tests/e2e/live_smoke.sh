@@ -132,15 +132,41 @@ exit_code_within 1 || fail "still running 1 s after Escape"
 [ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
 echo "Escape: exit code 1"
 
-# Run 2: the options dialog's close box ends the program and nothing else opens.
+# Run 2: Enter and Escape leave the options dialog alone; About opens over it
+# and opens again after its close box; the options dialog's close box ends the
+# program and nothing else opens.
 "$program" &
 pid=$!
 dialog=$(wait_window "$options_title" 15) || fail "no options dialog (run 2)"
 sleep 0.3
+read -r ox oy ow oh <<<"$(geometry "$dialog")"
+xdotool mousemove $((ox + ow / 2)) $((oy + oh - 10))
+xdotool windowfocus "$dialog" 2>/dev/null
+xdotool key Return
+xdotool key Escape
+sleep 0.5
+kill -0 "$pid" 2>/dev/null && [ -n "$(window_id "$options_title")" ] ||
+  fail "Enter or Escape closed the options dialog"
+for round in 1 2; do
+  click $((ox + ow - 52)) $((oy + 91))
+  about=$(wait_window "About" 5) || fail "About did not open (round $round)"
+  sleep 0.3
+  [ "$round" = 1 ] && import -window root "$shots/about.png"
+  python3 "$here/wm_close.py" "$about"
+  for _ in $(seq 40); do [ -z "$(window_id "About")" ] && break; sleep 0.05; done
+  [ -z "$(window_id "About")" ] || fail "About did not close"
+done
 python3 "$here/wm_close.py" "$dialog"
+others=
+for _ in $(seq 40); do
+  kill -0 "$pid" 2>/dev/null || break
+  [ -n "$(window_id "Please wait...")$(window_id " Vantor")" ] && others=yes
+  sleep 0.05
+done
 exit_code_within 2 || fail "still running after the close box"
 [ "$code" = 1 ] || fail "exit code $code after the close box, not 1"
-echo "close box: exit code 1"
+[ -z "$others" ] || fail "another window opened after the close box"
+echo "close box: exit code 1, no other window"
 
 # Run 3: full screen: the 640x480 layout once over the 1024x768 screen, every
 # second pixel lit, centred on black; closing the window ends the show.

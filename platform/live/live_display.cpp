@@ -148,6 +148,12 @@ int setup_display() {
 
     if (!video_up) return 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The pump takes one event per frame: events the show never looks at would
+    // only queue up in front of an Escape.
+    SDL_StopTextInput();
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEWHEEL, SDL_TEXTINPUT, SDL_TEXTEDITING,
+                        SDL_KEYMAPCHANGED, SDL_FINGERMOTION})
+        SDL_EventState(type, SDL_IGNORE);
     SDL_Rect bounds{0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &bounds);
     // In full screen the window covers the desktop from the start: without a

@@ -17,7 +17,8 @@ void close_progress_dialog();
 // not redrawn in this call).
 bool pump_progress_dialog();
 
-// A modal message box with an OK button.
-void gtk_message_box(const char* text, const char* caption, bool warning);
+// A modal message box with an OK button, kept above the X11 window owner when
+// there is one (0: none).
+void gtk_message_box(const char* text, const char* caption, bool warning, unsigned long owner);
 
 } // namespace vantor

@@ -4,6 +4,9 @@
 // loop runs only while the options dialog is open: during the progress dialog
 // its events are taken one at a time by the platform's message pump.
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include "core/precalc.h"
 #include "platform/live/live.h"
@@ -322,7 +325,7 @@ void draw_progress_bar(int width) {
     gdk_display_flush(gdk_display_get_default());
 }
 
-void gtk_message_box(const char* text, const char* caption, bool warning) {
+void gtk_message_box(const char* text, const char* caption, bool warning, unsigned long owner) {
     if (!gtk_up) {
         g_printerr("%s: %s\n", caption, text);
         return;
@@ -332,6 +335,20 @@ void gtk_message_box(const char* text, const char* caption, bool warning) {
                                             GTK_BUTTONS_OK, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), caption);
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    if (owner != 0 && GDK_IS_X11_DISPLAY(display)) {
+        gtk_widget_realize(box);
+        GdkWindow* demo = gdk_x11_window_foreign_new_for_display(display, owner);
+        if (demo) {
+            gdk_window_set_transient_for(gtk_widget_get_window(box), demo);
+            g_object_unref(demo);
+        }
+    }
+#else
+    (void)owner;
+#endif
     gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     settle_events(100);

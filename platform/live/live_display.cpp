@@ -2,6 +2,7 @@
 // off-screen surface as a streaming texture, presentation paced by the display's
 // refresh, the one-event pump, the clock and the start-up order.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <chrono>
 #include <cstring>
@@ -324,7 +325,13 @@ void wait_pause() {
 }
 
 void show_message_box(const char* text, const char* caption, bool warning) {
-    gtk_message_box(text, caption, warning);
+    // Owned by the demo window, so that it shows above it even in full screen.
+    unsigned long owner = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        owner = info.info.x11.window;
+    gtk_message_box(text, caption, warning, owner);
 }
 
 } // namespace vantor

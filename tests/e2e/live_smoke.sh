@@ -9,7 +9,7 @@
 set -uo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool xwininfo import convert python3; do
+for tool in Xvfb xdotool xwininfo import convert compare python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
 done
 keep_shots=1
@@ -195,4 +195,29 @@ python3 "$here/wm_close.py" "$demo"
 exit_code_within 1 || fail "still running 1 s after closing the window"
 [ "$code" = 1 ] || fail "exit code $code after closing the window, not 1"
 echo "window close: exit code 1"
+# Run 4: the doubled window: a 640x400 client area centred on the screen, each
+# picture pixel a crisp 2x2 square.
+"$program" &
+pid=$!
+dialog=$(wait_window "$options_title" 15) || fail "no options dialog (run 4)"
+sleep 0.3
+read -r ox oy ow oh <<<"$(geometry "$dialog")"
+click $((ox + 27)) $((oy + 89))
+click $((ox + ow - 52)) $((oy + 43))
+demo=$(wait_window " Vantor" 30) || fail "no demo window (run 4)"
+sleep 2
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+echo "doubled window client area ${dw}x${dh} at $dx,$dy"
+[ "$dw" = 640 ] && [ "$dh" = 400 ] && [ "$dx" = 192 ] && [ "$dy" = 184 ] ||
+  fail "doubled window ${dw}x${dh} at $dx,$dy"
+import -window root "$shots/doubled.png"
+convert "$shots/doubled.png" -crop 640x400+192+184 +repage "$shots/doubled_area.png"
+convert "$shots/doubled_area.png" -sample 50% -sample 200% "$shots/doubled_blocks.png"
+differing=$(compare -metric AE "$shots/doubled_area.png" "$shots/doubled_blocks.png" null: 2>&1)
+echo "doubled: $differing pixels off the 2x2 grid"
+[ "$differing" = 0 ] || fail "the doubled picture is not made of 2x2 squares"
+xdotool mousemove $((dx + 320)) $((dy + 200))
+xdotool key Escape
+exit_code_within 1 || fail "still running 1 s after Escape (run 4)"
+[ "$code" = 1 ] || fail "exit code $code after Escape, not 1 (run 4)"
 echo "PASS"

@@ -15,6 +15,7 @@ class CoilTest : public ::testing::Test {
         saved_radius = coil_radius;
         saved_twist = coil_twist;
         saved_shake = shake_level;
+        build_coil_vertices(); // each test may run in a process of its own
     }
     void TearDown() override {
         coil_radius = saved_radius;

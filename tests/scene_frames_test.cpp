@@ -35,7 +35,7 @@ struct Record {
     int fps = 10;
     std::chrono::steady_clock::time_point last;
     int last_step = -1;
-    int stop_after_frames = kHashFrames;
+    int stop_after_frames = 60; // enough pump frames to time it
 };
 
 int slot(int step) {

@@ -8,6 +8,8 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gen/effects.h"
+#include "gen/sprites.h"
+#include "gen/texture_region.h"
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/offline/offline.h"
@@ -228,6 +230,10 @@ void offline_reset_run() {
     song_handle = 0;
     srand(1);
     std::memset(jitter_image, 0, sizeof jitter_image);
+    // The blob scene leaves the finer subdivision set, and the texture scripts
+    // read what earlier scripts left in the scratch area: both start afresh.
+    geosphere_levels = 2;
+    std::memset(texture_region, 0, sizeof texture_region);
 }
 
 } // namespace vantor

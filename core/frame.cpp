@@ -25,30 +25,54 @@ void build_fade_tables() {
     }
 }
 
+// Row level of the subtract table takes level from each byte down to 0 and the
+// add table adds it up to 255: saturating byte arithmetic, which vector
+// instructions do sixteen bytes at a time with the same results as the lookups.
 void fade_frame(int32_t level, uint32_t* image, int byte_offset) {
-    const uint8_t* row = fade_white ? fade_add_table[level & 0xFF] : fade_sub_table[level & 0xFF];
+    const uint32_t l = static_cast<uint32_t>(level) & 0xFF;
     uint8_t* p = reinterpret_cast<uint8_t*>(image) + byte_offset;
-    for (int i = 0; i < SCREEN_PIXELS * 4; ++i) p[i] = row[p[i]];
+    if (fade_white) {
+        for (int i = 0; i < SCREEN_PIXELS * 4; ++i) {
+            const uint32_t v = p[i] + l;
+            p[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    } else {
+        for (int i = 0; i < SCREEN_PIXELS * 4; ++i)
+            p[i] = static_cast<uint8_t>(p[i] > l ? p[i] - l : 0);
+    }
 }
 
-// One loop per format, so no pixel pays for a branch on it.
-template <int Bytes>
-static void convert_rows(const uint8_t* src, uint8_t* dest, int pitch, int dest_step) {
+// 5-6-5 from 0x00RRGGBB: the top bits of red, green and blue.
+static inline uint16_t pack_565(uint32_t p) {
+    return static_cast<uint16_t>(((p >> 8) & 0xF800u) | ((p >> 5) & 0x07E0u) |
+                                 ((p >> 3) & 0x001Fu));
+}
+
+// One loop per format and layout (Step bytes from one written pixel to the
+// next), so no pixel pays for a branch on them and the compiler sees the stride.
+template <int Bytes, int Step>
+static void convert_rows(const uint8_t* src, uint8_t* dest, int pitch) {
     for (int y = 0; y < SCREEN_H; ++y) {
         const uint8_t* s = src + y * SCREEN_W * 4;
         uint8_t* d = dest + static_cast<long>(y) * pitch;
-        for (int x = 0; x < SCREEN_W; ++x, s += 4, d += dest_step) {
-            if constexpr (Bytes == 2) {
-                uint16_t w =
-                    static_cast<uint16_t>(((s[2] >> 3) << 11) | ((s[1] >> 2) << 5) | (s[0] >> 3));
-                d[0] = static_cast<uint8_t>(w);
-                d[1] = static_cast<uint8_t>(w >> 8);
-            } else if constexpr (Bytes == 3) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-            } else {
-                std::memcpy(d, s, 4);
+        if constexpr (Bytes == 4 && Step == 4) {
+            std::memcpy(d, s, SCREEN_W * 4);
+        } else {
+            uint32_t row[SCREEN_W];
+            std::memcpy(row, s, sizeof row);
+            for (int x = 0; x < SCREEN_W; ++x) {
+                const uint32_t p = row[x];
+                if constexpr (Bytes == 2) {
+                    const uint16_t w = pack_565(p);
+                    d[x * Step] = static_cast<uint8_t>(w);
+                    d[x * Step + 1] = static_cast<uint8_t>(w >> 8);
+                } else if constexpr (Bytes == 3) {
+                    d[x * Step] = static_cast<uint8_t>(p);
+                    d[x * Step + 1] = static_cast<uint8_t>(p >> 8);
+                    d[x * Step + 2] = static_cast<uint8_t>(p >> 16);
+                } else {
+                    std::memcpy(d + x * Step, &p, 4);
+                }
             }
         }
     }
@@ -61,13 +85,16 @@ void convert_picture(const uint8_t* source, int bits, Layout layout, uint8_t* de
     const int row_pitch = full ? 2 * pitch : pitch;
     switch (bits) {
     case 16:
-        convert_rows<2>(source, start, row_pitch, full ? 4 : 2);
+        full ? convert_rows<2, 4>(source, start, row_pitch)
+             : convert_rows<2, 2>(source, start, row_pitch);
         break;
     case 24:
-        convert_rows<3>(source, start, row_pitch, full ? 6 : 3);
+        full ? convert_rows<3, 6>(source, start, row_pitch)
+             : convert_rows<3, 3>(source, start, row_pitch);
         break;
     case 32:
-        convert_rows<4>(source, start, row_pitch, full ? 8 : 4);
+        full ? convert_rows<4, 8>(source, start, row_pitch)
+             : convert_rows<4, 4>(source, start, row_pitch);
         break;
     default:
         break;

@@ -106,12 +106,12 @@ void run_show(Record& record) {
 constexpr uint64_t kExpected[4][kHashFrames] = {
     {0x5cd09c377eb3e383, 0x8ae71a592ad39ff7, 0xf3c81e0f7a593155, 0x973d9078ba982a27,
      0xa74cf8f16959b091, 0x50ebbea9be3da9b3},
-    {0x8927538c3dcf8b83, 0x74de9c305cb8dfcc, 0xd9e2515d4410f1d8, 0x1d245e6f474122f4,
-     0xd9ba507584290e54, 0x55f974680e7bde33},
-    {0x8927538c3dcf8b83, 0xc1c8220a13c02123, 0xa40cf8883b054ee8, 0xade104b503e05d98,
+    {0x8927538c3dcf8b83, 0x23c6c7fdd796a428, 0x81ffb711323ac0e4, 0x6673cfa11a9eae4c,
+     0xa8eaed6bfb439f91, 0x7c1eede62fe9af7c},
+    {0x8927538c3dcf8b83, 0x6e534a6322c05f0d, 0xf1cc826304f3271f, 0x333e9116e39f5d29,
      0x50110be305965fd3, 0xff6587299ce8288e},
-    {0x8927538c3dcf8b83, 0x7381514773c7c024, 0xca43b55b2b24f7ba, 0x9311b7c8ad344832,
-     0xa91aec16b5de44bd, 0x3e45b32e00e39d2a},
+    {0x8927538c3dcf8b83, 0x2d735b860eef4340, 0x1b6658bbd6ac4aed, 0xf9ebc9b3490b8550,
+     0x59958a2d01b2041f, 0x952cc1b2fdc40f02},
 };
 
 class SceneFrames : public ::testing::Test {

@@ -53,6 +53,15 @@ int offline_progress_drawn();
 uint64_t offline_progress_draws();
 uint64_t offline_retraces();
 
+// The song's sound as the virtual clock has played it: renders up to the
+// current virtual time and moves the frames since the previous call (at most
+// max_frames; interleaved stereo, or mono when sound_init had flags 2) into
+// out. Returns the frames moved. Up to about 5 s of sound wait for a caller;
+// older frames are dropped.
+uint32_t offline_sound_pcm(int16_t* out, uint32_t max_frames);
+int offline_sound_rate();
+int offline_sound_channels();
+
 // The sound output back to its state before sound_init.
 void offline_reset_sound();
 

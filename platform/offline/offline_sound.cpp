@@ -1,56 +1,117 @@
-// The offline sound output. Until the song plays through a real player, the
-// position follows the song's fixed timing: 3 ticks of 2.5/140 s per row, 128
-// rows per order, 39 orders, looping to order 0.
+// The offline sound output: the song rendered in lockstep with the virtual
+// clock. Whenever the position or the sound is asked for, the player renders
+// exactly the frames that fit into the virtual time since the song started, so
+// the position is the one of the last frame heard at that moment, the same on
+// every run, and the samples are kept for the capture tool.
+#include "music/player.h"
 #include "music/sound.h"
 #include "platform/offline/offline.h"
 
 namespace vantor {
 
 namespace {
+
 bool initialised = false;
 bool freed = false;
 bool playing = false;
+uint32_t song_loaded = 0;
+int rate = 44100;
+int channels = 2;
 uint64_t play_start = 0;
+uint64_t frames_rendered = 0;
 uint32_t free_calls = 0;
+
+// Frames rendered but not yet taken by offline_sound_pcm, oldest first.
+constexpr uint32_t PENDING_FRAMES = 1u << 18;
+int16_t pending[PENDING_FRAMES * 2];
+uint32_t pending_count = 0;
+
+// Renders up to the virtual clock. The frames of a span are those whose start
+// lies within it: frame n plays at play_start + n / rate.
+void catch_up() {
+    if (!playing || freed) return;
+    const uint64_t units = offline_time_units() - play_start;
+    const uint64_t per_second = static_cast<uint64_t>(offline_fps()) * UNITS_PER_FRAME;
+    const uint64_t target = units * static_cast<uint64_t>(rate) / per_second;
+    while (frames_rendered < target) {
+        if (pending_count == PENDING_FRAMES) {
+            // Nobody takes the sound (the tests): the oldest block makes room.
+            constexpr uint32_t drop = PENDING_FRAMES / 4;
+            for (uint32_t i = 0; i < (PENDING_FRAMES - drop) * channels; ++i)
+                pending[i] = pending[i + drop * channels];
+            pending_count -= drop;
+        }
+        uint64_t n = target - frames_rendered;
+        if (n > PENDING_FRAMES - pending_count) n = PENDING_FRAMES - pending_count;
+        if (n > 4096) n = 4096;
+        player_render(rate, channels, pending + pending_count * channels, static_cast<uint32_t>(n));
+        pending_count += static_cast<uint32_t>(n);
+        frames_rendered += n;
+    }
+}
+
 } // namespace
 
 uint32_t sound_version() {
-    return SOUND_VERSION;
+    return player_library_matches() ? SOUND_VERSION : 0;
 }
 
-bool sound_init(int, int) {
+bool sound_init(int frequency, int flags) {
+    if (frequency < 1000 || frequency > 192000) return false;
+    rate = frequency;
+    channels = flags == 2 ? 1 : 2;
     initialised = true;
     freed = false;
     return true;
 }
 
-uint32_t sound_load_song(const uint8_t*, uint32_t) {
-    return initialised ? 1 : 0;
+uint32_t sound_load_song(const uint8_t* image, uint32_t size) {
+    if (!initialised || freed || !player_load(image, size)) return 0;
+    song_loaded = 1;
+    return song_loaded;
 }
 
 void sound_start() {}
 
 void sound_play(uint32_t handle) {
-    if (handle == 0 || freed) return;
+    if (handle == 0 || handle != song_loaded || freed) return;
     playing = true;
     play_start = offline_time_units();
+    frames_rendered = 0;
+    pending_count = 0;
 }
 
 uint32_t sound_position(uint32_t handle) {
     if (freed) return SOUND_NO_POSITION;
-    if (!playing || handle == 0) return 0;
-    // A row lasts 7.5/140 s, so rows = seconds x 56 / 3.
-    const uint64_t units = offline_time_units() - play_start;
-    const uint64_t rows = units * 56 / (3ull * offline_fps() * UNITS_PER_FRAME);
-    const uint32_t order = static_cast<uint32_t>((rows / 128) % 39);
-    const uint32_t row = static_cast<uint32_t>(rows % 128);
-    return order | (row << 16);
+    if (!playing || handle == 0 || handle != song_loaded) return 0;
+    catch_up();
+    return player_position();
 }
 
 void sound_free() {
     ++free_calls;
     freed = true;
     playing = false;
+    pending_count = 0;
+    player_unload();
+    song_loaded = 0;
+}
+
+uint32_t offline_sound_pcm(int16_t* out, uint32_t max_frames) {
+    catch_up();
+    const uint32_t n = pending_count < max_frames ? pending_count : max_frames;
+    for (uint32_t i = 0; i < n * channels; ++i) out[i] = pending[i];
+    for (uint32_t i = 0; i < (pending_count - n) * channels; ++i)
+        pending[i] = pending[i + n * channels];
+    pending_count -= n;
+    return n;
+}
+
+int offline_sound_channels() {
+    return channels;
+}
+int offline_sound_rate() {
+    return rate;
 }
 
 uint32_t offline_sound_free_calls() {
@@ -58,8 +119,13 @@ uint32_t offline_sound_free_calls() {
 }
 
 void offline_reset_sound() {
+    player_unload();
     initialised = freed = playing = false;
-    play_start = 0;
+    song_loaded = 0;
+    rate = 44100;
+    channels = 2;
+    play_start = frames_rendered = 0;
+    pending_count = 0;
     free_calls = 0;
 }
 

@@ -1,0 +1,28 @@
+// The song's player, shared by the live and the offline sound output: the
+// image loaded into libopenmpt, rendered block by block, looping forever from
+// its restart position, with the order and row that the rendering has reached.
+#pragma once
+#include <cstdint>
+
+namespace vantor {
+
+// True when the libopenmpt in use has the major and minor version the program
+// was built against.
+bool player_library_matches();
+
+// Loads the image (already synthesized) for playback from order 0; false when
+// libopenmpt does not take it. Replaces any song loaded before.
+bool player_load(const uint8_t* image, uint32_t size);
+void player_unload();
+bool player_loaded();
+
+// Renders the next frames of the song at rate Hz, interleaved stereo (channels
+// 2) or mono (1), into out; returns the frames written (frames when a song is
+// loaded, 0 otherwise).
+uint32_t player_render(int rate, int channels, int16_t* out, uint32_t frames);
+
+// The position of the last frame rendered: the order in the low 16 bits, the
+// row in the high 16 bits; 0 before anything is rendered.
+uint32_t player_position();
+
+} // namespace vantor

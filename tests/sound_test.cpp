@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/timing.h"
+#include "music/player.h"
+#include "music/song.h"
+#include "music/sound.h"
+#include "platform/offline/offline.h"
+#include "platform/platform.h"
+
+namespace vantor {
+namespace {
+
+// The offline sound plays the synthesized song on the virtual clock. At 240
+// frames a second one clock unit is 1/15360 s.
+class OfflineSound : public ::testing::Test {
+  protected:
+    static constexpr int FPS = 240;
+    static constexpr double UNITS_PER_SECOND = FPS * 64.0;
+
+    // The player counts each tick of 2.5/140 s in whole samples, rounded down
+    // (787 at 44100 Hz), so its rows are a little shorter than nominal.
+    static double row_seconds(int rate) { return 3 * std::floor(rate * 2.5 / 140) / rate; }
+
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(build_song_image());
+        synthesize_samples();
+    }
+    void SetUp() override {
+        offline_reset_run();
+        offline_configure(FPS, 32);
+    }
+    void TearDown() override { offline_reset_run(); }
+
+    uint32_t start(int rate, int flags) {
+        EXPECT_TRUE(sound_init(rate, flags));
+        const uint32_t handle = sound_load_song(song_image, SONG_IMAGE_SIZE);
+        EXPECT_NE(handle, 0u);
+        song_handle = handle;
+        sound_play(handle);
+        return handle;
+    }
+    // Moves the virtual clock to the given time since the song started.
+    static void advance_to(double seconds) {
+        const uint64_t target = static_cast<uint64_t>(seconds * UNITS_PER_SECOND);
+        while (offline_time_units() < target) wait_pause();
+    }
+};
+
+TEST_F(OfflineSound, ReportsThePlayerWeBuiltAgainst) {
+    EXPECT_TRUE(player_library_matches());
+    EXPECT_EQ(sound_version(), SOUND_VERSION);
+}
+
+// Half-way through a row the position is that row, in the library's packing
+// (order low, row high) and in music_position's (order << 8 | row).
+TEST_F(OfflineSound, PositionIsTheRowBeingHeard) {
+    const uint32_t handle = start(44100, 0);
+    EXPECT_EQ(sound_position(handle), 0u);
+    for (int row : {0, 1, 5, 127, 128, 130, 1000, 1023, 2400}) {
+        advance_to((row + 0.5) * row_seconds(44100));
+        const uint32_t order = row / 128, in_order = row % 128;
+        EXPECT_EQ(sound_position(handle), order | in_order << 16) << "row " << row;
+        EXPECT_EQ(music_position(), order << 8 | in_order) << "row " << row;
+    }
+}
+
+TEST_F(OfflineSound, SongLoopsFromTheRestartPosition) {
+    const uint32_t handle = start(11025, 2);
+    const double row = row_seconds(11025);
+    advance_to((39 * 128 - 0.5) * row);
+    EXPECT_EQ(sound_position(handle), 38u | 127u << 16);
+    advance_to((39 * 128 + 40.5) * row);
+    EXPECT_EQ(sound_position(handle), 0u | 40u << 16);
+}
+
+// The sound of a span is exactly the frames whose time falls in it, and the
+// same on every run.
+TEST_F(OfflineSound, PcmFollowsTheVirtualClock) {
+    std::vector<int16_t> first;
+    for (int run = 0; run < 2; ++run) {
+        SetUp();
+        start(22050, 0);
+        EXPECT_EQ(offline_sound_channels(), 2);
+        std::vector<int16_t> pcm;
+        int16_t block[2 * 4096];
+        uint64_t frames = 0;
+        for (int step = 1; step <= 20; ++step) {
+            advance_to(step * 0.25);
+            uint32_t n;
+            while ((n = offline_sound_pcm(block, 4096)) > 0) {
+                pcm.insert(pcm.end(), block, block + 2 * n);
+                frames += n;
+            }
+            EXPECT_EQ(frames, static_cast<uint64_t>(step * 0.25 * 22050)) << step;
+        }
+        if (run == 0)
+            first = pcm;
+        else
+            EXPECT_EQ(pcm, first);
+    }
+    int peak = 0;
+    for (int16_t v : first) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 100); // the intro's pads and wind are playing
+}
+
+TEST_F(OfflineSound, MonoGivesOneChannel) {
+    start(22050, 2);
+    EXPECT_EQ(offline_sound_channels(), 1);
+    advance_to(1.0);
+    int16_t block[22050];
+    EXPECT_EQ(offline_sound_pcm(block, 22050), 22050u);
+}
+
+TEST_F(OfflineSound, AfterFreeEveryQueryGivesNoPosition) {
+    const uint32_t handle = start(44100, 0);
+    advance_to(1.0);
+    EXPECT_NE(sound_position(handle), SOUND_NO_POSITION);
+    sound_free();
+    for (int i = 0; i < 3; ++i) {
+        advance_to(1.0 + i);
+        EXPECT_EQ(sound_position(handle), SOUND_NO_POSITION);
+        EXPECT_EQ(sound_position(0), SOUND_NO_POSITION);
+        EXPECT_EQ(music_position(), NO_POSITION);
+    }
+    int16_t block[64];
+    EXPECT_EQ(offline_sound_pcm(block, 32), 0u);
+    EXPECT_EQ(offline_sound_free_calls(), 1u);
+}
+
+TEST_F(OfflineSound, PositionPackingOfTheLibraryWord) {
+    EXPECT_EQ(pack_position(9 | 127u << 16), (9 << 8) | 127);
+    EXPECT_EQ(pack_position(38 | 96u << 16), 0x2660);
+    EXPECT_EQ(pack_position(SOUND_NO_POSITION), NO_POSITION);
+}
+
+TEST_F(OfflineSound, ImageThePlayerCannotReadIsRefused) {
+    ASSERT_TRUE(sound_init(44100, 0));
+    std::vector<uint8_t> junk(SONG_IMAGE_SIZE, 0);
+    EXPECT_EQ(sound_load_song(junk.data(), SONG_IMAGE_SIZE), 0u);
+    EXPECT_EQ(sound_load_song(nullptr, 0), 0u);
+}
+
+// A song the player refuses ends the program with "Can't play" and exit code 0.
+TEST_F(OfflineSound, StartWithAnUnreadableSongExitsQuietly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::memset(song_image, 0, SONG_IMAGE_SIZE);
+            start_music(44100, 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace vantor

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/frame.h"
@@ -9,6 +10,7 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/raster.h"
+#include "gen/sprites.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 #include "scenes/cell.h"
@@ -231,6 +233,77 @@ TEST(LateScenes, CellBlendModeSinkAndClosingFadeFollowTheSong) {
     EXPECT_TRUE(sink_started);
     EXPECT_TRUE(fade_fired);
     EXPECT_EQ(frames.back().fade_level, 255);
+}
+
+} // namespace
+} // namespace vantor
+
+namespace vantor {
+namespace {
+
+TEST(GearRings, NearSkipNeedsAllThreeCornersCloseToTheEye) {
+    static uint32_t saved[256 * 256];
+    std::memcpy(saved, wheel_texture, sizeof saved);
+    for (uint32_t& t : wheel_texture) t = 0x00FF00FF;
+    build_wheel_triangles();
+    angle_x = angle_y = angle_z = 0.0f;
+    offset_x = offset_y = offset_z = 0.0f;
+    // Only triangle 0 (points 0, 16, 17) has area; it faces the eye.
+    struct Case {
+        int32_t z0, z1, z2;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {153, 153, 153, false}, // all three more than 152 units in front
+        {152, 153, 153, true},  // one corner at the limit is enough to draw
+        {0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (Vec3i& p : wheel_points) p = {0, 0, 0};
+        wheel_points[0] = {-40, -40, c.z0};
+        wheel_points[16] = {40, 40, c.z1};
+        wheel_points[17] = {-40, 40, c.z2};
+        clear_image(frame_buffer);
+        draw_wheels();
+        EXPECT_EQ(frame_buffer[100 * 320 + 150] == 0x00FF00FF, c.drawn) << c.z0 << " " << c.z1;
+    }
+    std::memcpy(wheel_texture, saved, sizeof saved);
+    build_wheel_vertices();
+}
+
+TEST(Finale, SkippedStripQuadsStillGetTheirCornerGlows) {
+    build_flare_sprite();
+    build_ring_points();
+    static uint32_t saved[256 * 256];
+    std::memcpy(saved, ring_texture, sizeof saved);
+    for (uint32_t& t : ring_texture) t = 0x000000FF;
+    offset_x = offset_y = offset_z = 0.0f;
+    angle_y = angle_z = 0.0f;
+    scene_time = 0.0f;
+    // Tipped a quarter turn about x the platform lies face on: from one side its
+    // strip quads face the eye, from the other they are all skipped.
+    struct Case {
+        float angle;
+        bool platform_drawn;
+    };
+    for (const Case c : {Case{-64.0f, true}, Case{64.0f, false}}) {
+        angle_x = c.angle;
+        clear_image(frame_buffer);
+        draw_rings();
+        // Half-way across the platform, away from every glow.
+        EXPECT_EQ(frame_buffer[100 * 320 + 160 + 130] == 0x000000FF, c.platform_drawn) << c.angle;
+        // The white glow at each corner of the inner ring is there either way.
+        for (int m = 0; m < 32; ++m) {
+            const long double a = m * 3.1415926 * 0.0625;
+            const int x = 160 + static_cast<int>(std::lround(std::cos(a) * 80));
+            const int y =
+                100 + static_cast<int>(std::lround(std::sin(a) * 80)) * (c.angle > 0 ? -1 : 1);
+            const uint32_t p = frame_buffer[y * 320 + x];
+            EXPECT_GT(p & 0xFF00, 0u) << c.angle << " corner " << m;
+        }
+    }
+    std::memcpy(ring_texture, saved, sizeof saved);
+    angle_x = 0.0f;
 }
 
 } // namespace

@@ -1,0 +1,174 @@
+// The live sound output: the song rendered by the player inside SDL's audio
+// callback. The callback renders in short chunks and notes the song position
+// at the end of each; the position the program reads is the one of the chunk
+// the device is playing at that moment, estimated from when the callback last
+// ran, not the one of what has just been rendered ahead. Everything the
+// callback shares with the main thread is read and written under the device
+// lock.
+#include <SDL.h>
+
+#include "music/player.h"
+#include "music/sound.h"
+
+namespace vantor {
+
+namespace {
+
+SDL_AudioDeviceID device = 0;
+bool audio_subsystem = false;
+bool freed = false;
+uint32_t loaded_handle = 0;
+int rate = 44100;
+int channels = 2;
+uint32_t device_buffer_frames = 0; // one buffer of the device, in frames
+
+// A chunk is 256 frames (5.8 ms at 44100 Hz): the position's granularity.
+constexpr uint32_t CHUNK_FRAMES = 256;
+// Enough chunks to cover the device's buffers several times over.
+constexpr int MARK_COUNT = 512;
+
+struct Mark {
+    uint64_t end_frame; // frames rendered when the chunk was done
+    uint32_t position;  // the player's position at that frame
+};
+
+// Shared with the callback, under the device lock.
+bool playing = false;
+Mark marks[MARK_COUNT];
+int mark_next = 0;
+uint64_t frames_rendered = 0;
+uint64_t callback_frames = 0;  // frames rendered before the last callback's block
+uint64_t callback_block = 0;   // frames in the last callback's block
+uint64_t last_heard = 0;       // the position never runs backwards
+uint64_t callback_counter = 0; // performance counter when the last callback ran
+bool callback_seen = false;
+
+void audio_callback(void*, Uint8* stream, int length) {
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    const uint32_t frames = static_cast<uint32_t>(length) / (2u * static_cast<uint32_t>(channels));
+    callback_counter = SDL_GetPerformanceCounter();
+    callback_frames = frames_rendered;
+    callback_block = frames;
+    callback_seen = true;
+    if (!playing || !player_loaded()) {
+        SDL_memset(stream, 0, static_cast<size_t>(length));
+        return;
+    }
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t n = frames - done < CHUNK_FRAMES ? frames - done : CHUNK_FRAMES;
+        player_render(rate, channels, out + done * channels, n);
+        done += n;
+        frames_rendered += n;
+        marks[mark_next] = {frames_rendered, player_position()};
+        mark_next = (mark_next + 1) % MARK_COUNT;
+    }
+}
+
+// The frame the device is playing now: the last callback's block starts once
+// the buffer ahead of it has played, and frames follow at the output rate.
+uint64_t frame_heard_now() {
+    if (!callback_seen) return 0;
+    const uint64_t elapsed = SDL_GetPerformanceCounter() - callback_counter;
+    uint64_t since = elapsed * static_cast<uint64_t>(rate) / SDL_GetPerformanceFrequency();
+    // A device that is late with its next callback has not got further than
+    // the block it was given.
+    if (since > callback_block) since = callback_block;
+    const uint64_t at = callback_frames + since;
+    const uint64_t heard = at > device_buffer_frames ? at - device_buffer_frames : 0;
+    if (heard > last_heard) last_heard = heard;
+    return last_heard;
+}
+
+// The position of the chunk holding the frame heard now (under the lock).
+uint32_t position_heard() {
+    const uint64_t heard = frame_heard_now();
+    uint32_t position = 0;
+    uint64_t best = UINT64_MAX;
+    for (const Mark& m : marks) {
+        if (m.end_frame > heard && m.end_frame < best) {
+            best = m.end_frame;
+            position = m.position;
+        }
+    }
+    // Nothing rendered beyond the heard frame yet (the device stalled): the
+    // latest rendered position is the nearest one.
+    if (best == UINT64_MAX && frames_rendered > 0)
+        position = marks[(mark_next + MARK_COUNT - 1) % MARK_COUNT].position;
+    return position;
+}
+
+} // namespace
+
+uint32_t sound_version() {
+    return player_library_matches() ? SOUND_VERSION : 0;
+}
+
+bool sound_init(int frequency, int flags) {
+    if (device != 0 || freed) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audio_subsystem = true;
+    rate = frequency;
+    channels = flags == 2 ? 1 : 2;
+    SDL_AudioSpec want{};
+    want.freq = frequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(channels);
+    want.samples = 1024;
+    want.callback = audio_callback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device takes, so the
+    // callback always renders at the rate and channel count asked for.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_subsystem = false;
+        return false;
+    }
+    device_buffer_frames = have.samples;
+    return true;
+}
+
+uint32_t sound_load_song(const uint8_t* image, uint32_t size) {
+    if (device == 0 || freed) return 0;
+    SDL_LockAudioDevice(device);
+    const bool ok = player_load(image, size);
+    SDL_UnlockAudioDevice(device);
+    loaded_handle = ok ? 1 : 0;
+    return loaded_handle;
+}
+
+void sound_start() {
+    if (device != 0 && !freed) SDL_PauseAudioDevice(device, 0);
+}
+
+void sound_play(uint32_t handle) {
+    if (device == 0 || freed || handle == 0 || handle != loaded_handle) return;
+    SDL_LockAudioDevice(device);
+    playing = true;
+    SDL_UnlockAudioDevice(device);
+}
+
+uint32_t sound_position(uint32_t handle) {
+    if (freed) return SOUND_NO_POSITION;
+    if (device == 0 || handle == 0 || handle != loaded_handle) return 0;
+    SDL_LockAudioDevice(device);
+    const uint32_t position = playing ? position_heard() : 0;
+    SDL_UnlockAudioDevice(device);
+    return position;
+}
+
+void sound_free() {
+    freed = true;
+    if (device != 0) {
+        // Closing waits for a running callback, so the player is free after.
+        SDL_CloseAudioDevice(device);
+        device = 0;
+    }
+    player_unload();
+    playing = false;
+    loaded_handle = 0;
+    if (audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_subsystem = false;
+}
+
+} // namespace vantor

@@ -41,6 +41,11 @@ uint64_t offline_frames_presented();
 bool offline_display_open();
 uint32_t offline_sound_free_calls();
 
+// The virtual time at which the song started to play; SONG_NOT_PLAYING before
+// that and once it has been freed.
+inline constexpr uint64_t SONG_NOT_PLAYING = ~0ull;
+uint64_t offline_song_start();
+
 // The 320x200 picture of a presented frame, back in 0x00RRGGBB (exact for
 // 32 bits; 16 and 24 bits give the converted colours).
 void offline_frame_picture(const OfflineFrame& frame, uint32_t* picture);

@@ -118,6 +118,10 @@ uint32_t offline_sound_free_calls() {
     return free_calls;
 }
 
+uint64_t offline_song_start() {
+    return playing ? play_start : SONG_NOT_PLAYING;
+}
+
 void offline_reset_sound() {
     player_unload();
     initialised = freed = playing = false;

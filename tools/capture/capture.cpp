@@ -140,7 +140,7 @@ bool emit_sound(uint64_t until) {
     while (run.samples_written < until) {
         const uint64_t left = until - run.samples_written;
         const uint32_t n = static_cast<uint32_t>(left < 4096 ? left : 4096);
-        capture_sound_samples(run.samples_written, n, run.channels, chunk);
+        capture_sound_samples(run.samples_written, n, run.channels, run.o->fps, run.o->rate, chunk);
         if (run.wav_open && !wav_write(&run.wav, chunk, n))
             return fail("cannot write %s: %s", run.o->wav, std::strerror(errno));
         if (run.video_open && !video_sound(&run.video, chunk, n))
@@ -222,6 +222,10 @@ void take_frame(const OfflineFrame& f, void*) {
             return;
         }
     }
+    // Sound before the stretch, or of frames already written, is not kept.
+    capture_sound_follow(run.started ? run.samples_written
+                                     : samples_before(f.time_units, o.fps, o.rate),
+                         o.fps, o.rate);
     if (run.wants_stretch && !run.ended) {
         if (!run.started && reached(o.from, f) && !past_end(o.to, f)) {
             run.started = true;
@@ -416,6 +420,7 @@ int run_capture(const CaptureOptions& o) {
     sample_rate = o.rate;
     device_flags = o.mono ? 2 : 0;
     offline_configure(o.fps, 32);
+    capture_sound_reset();
     offline_set_sink(take_frame, nullptr);
     if (!setup_display()) {
         remove_outputs();

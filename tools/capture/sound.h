@@ -1,13 +1,23 @@
-// The show's sound for the capture.
+// The show's sound for the capture, on the grid of the virtual clock: sample s
+// starts at s / rate seconds of virtual time, so the frame presented at t_k
+// holds the samples floor(t_k x rate) .. floor(t_k+1 x rate) - 1. Before the
+// song starts, and wherever the offline sound renders nothing, it is silence.
 #pragma once
 #include <cstdint>
 
 namespace vantor {
 
-// Interleaved 16-bit samples [first, first + count) of the show's sound at the
-// configured rate and channel count, sample 0 at virtual time 0 (program
-// start). Gives silence while the offline sound only follows the song's timing
-// and renders no samples.
-void capture_sound_samples(uint64_t first, uint32_t count, int channels, int16_t* out);
+// Takes the sound the offline platform has rendered so far and keeps what
+// lies at or after sample keep_from; to be called once per presented frame, so
+// that nothing the capture needs is dropped.
+void capture_sound_follow(uint64_t keep_from, int fps, int rate);
+
+// Interleaved 16-bit samples [first, first + count) in out, first at or after
+// the keep_from of the last follow call.
+void capture_sound_samples(uint64_t first, uint32_t count, int channels, int fps, int rate,
+                           int16_t* out);
+
+// Back to the start of a run.
+void capture_sound_reset();
 
 } // namespace vantor

@@ -175,7 +175,7 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         const bool x264 = std::strncmp(codec->name, "libx264", 7) == 0;
         int crf = s.crf;
         if (x264) {
-            av_dict_set(&opts, "preset", "medium", 0);
+            av_dict_set(&opts, "preset", "fast", 0);
             if (s.lossless)
                 av_dict_set(&opts, "qp", "0", 0);
             else if (crf < 0)

@@ -20,10 +20,14 @@ namespace {
 const uint32_t* first_texture = nullptr;
 const uint32_t* second_texture = nullptr;
 
-// Signed division truncating toward zero, through 64 bits so that no quotient can
-// trap; the result wraps like the edge sums.
+// Signed division truncating toward zero; the result wraps like the edge sums
+// (only -2^31 / -1 leaves the 32-bit range). Through double precision, whose
+// correctly rounded quotient of two 32-bit integers never reaches the next
+// integer, so truncating it gives the exact integer quotient; the divider of
+// double precision is much faster than the 64-bit integer one.
 int32_t divide(int32_t n, int32_t d) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(n) / d));
+    const int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    return static_cast<int32_t>(static_cast<uint32_t>(q));
 }
 
 int32_t to_fixed(int32_t v) {

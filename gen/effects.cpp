@@ -53,15 +53,39 @@ void draw_glow_sprite(int cx, int cy, int16_t size, uint8_t red_shift, uint8_t g
         y = 0;
     }
     if (w <= 0 || h <= 0) return;
+    // Every row reads the same sprite columns, and a channel whose shift is 8
+    // or more adds nothing.
+    uint16_t column[SCREEN_W];
+    uint16_t u = static_cast<uint16_t>(ustart);
+    for (int i = 0; i < w; ++i) {
+        column[i] = static_cast<uint16_t>(u >> 8);
+        u = static_cast<uint16_t>(u + step);
+    }
+    const uint32_t bs = blue_shift & 31u, gs = green_shift & 31u, rs = red_shift & 31u;
+    const uint32_t bmask = bs < 8 ? 0xFFu : 0u, gmask = gs < 8 ? 0xFFu : 0u;
+    const uint32_t rmask = rs < 8 ? 0xFFu : 0u;
+    const uint32_t bshift = bs & 7u, gshift = gs & 7u, rshift = rs & 7u;
     uint16_t v = static_cast<uint16_t>(vstart);
     for (int row = 0; row < h; ++row) {
         const uint32_t* s = sprite + (v >> 8) * 128;
         v = static_cast<uint16_t>(v + step);
         uint32_t* d = frame_buffer + (y + row) * SCREEN_W + x;
-        uint16_t u = static_cast<uint16_t>(ustart);
+        uint32_t light[SCREEN_W];
+        for (int i = 0; i < w; ++i) light[i] = s[column[i]];
+        // The shifted channels, top byte 0, then a saturating add of each byte,
+        // which leaves the top byte of the picture as it was: loops the compiler
+        // runs several pixels at a time.
         for (int i = 0; i < w; ++i) {
-            d[i] = add_shifted_saturating(d[i], s[u >> 8], red_shift, green_shift, blue_shift);
-            u = static_cast<uint16_t>(u + step);
+            const uint32_t t = light[i];
+            light[i] = (((t & 0xFFu) >> bshift) & bmask) |
+                       ((((t >> 8) & 0xFFu) >> gshift) & gmask) << 8 |
+                       ((((t >> 16) & 0xFFu) >> rshift) & rmask) << 16;
+        }
+        uint8_t* db = reinterpret_cast<uint8_t*>(d);
+        const uint8_t* lb = reinterpret_cast<const uint8_t*>(light);
+        for (int i = 0; i < 4 * w; ++i) {
+            const uint32_t sum = uint32_t{db[i]} + lb[i];
+            db[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
         }
     }
 }

@@ -3,12 +3,17 @@
 // (the top byte included), so that any pixel the fast loop gets wrong shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/frame.h"
 #include "core/numeric.h"
+#include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/raster.h"
+#include "gen/effects.h"
+#include "gen/pixel_ops.h"
 
 namespace vantor {
 namespace {
@@ -77,6 +82,104 @@ TEST(FastPaths, FadeFrameMatchesTheTableLookups) {
         }
     }
     fade_white = 0;
+}
+
+void plain_glow(int cx, int cy, int16_t size, uint8_t rs, uint8_t gs, uint8_t bs,
+                const uint32_t* sprite, uint32_t* image) {
+    if (size < 1) return;
+    const int step = 32768 / size;
+    int x = cx - size / 2, y = cy - size / 2, w = size, h = size, ustart = 0, vstart = 0;
+    if (x + w > 320) w = 320 - x;
+    if (y + h > 200) h = 200 - y;
+    if (x < 0) w += x, ustart = step * -x, x = 0;
+    if (y < 0) h += y, vstart = step * -y, y = 0;
+    if (w <= 0 || h <= 0) return;
+    uint16_t v = static_cast<uint16_t>(vstart);
+    for (int row = y; row < y + h; ++row, v = static_cast<uint16_t>(v + step)) {
+        uint16_t u = static_cast<uint16_t>(ustart);
+        for (int col = x; col < x + w; ++col, u = static_cast<uint16_t>(u + step)) {
+            uint32_t& p = image[row * 320 + col];
+            p = add_shifted_saturating(p, sprite[(v >> 8) * 128 + (u >> 8)], rs, gs, bs);
+        }
+    }
+}
+
+TEST(FastPaths, GlowSpriteMatchesThePlainLoop) {
+    static uint32_t sprite[128 * 128], expected[SCREEN_PIXELS];
+    fill_random(sprite, 128 * 128, 3);
+    struct Case {
+        int cx, cy, size;
+        uint8_t red, green, blue;
+    };
+    const Case cases[] = {
+        {160, 100, 25, 0, 1, 2},   {0, 0, 64, 0, 0, 0},       {319, 199, 128, 3, 2, 1},
+        {-20, 50, 90, 8, 0, 7},    {170, -30, 333, 1, 9, 40}, {100, 100, 1, 0, 0, 0},
+        {300, 180, 7, 33, 2, 255}, {160, 100, 700, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        fill_random(frame_buffer, SCREEN_PIXELS, static_cast<uint32_t>(c.size));
+        std::memcpy(expected, frame_buffer, sizeof expected);
+        draw_glow_sprite(c.cx, c.cy, static_cast<int16_t>(c.size), c.red, c.green, c.blue, sprite);
+        plain_glow(c.cx, c.cy, static_cast<int16_t>(c.size), c.red, c.green, c.blue, sprite,
+                   expected);
+        EXPECT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0)
+            << c.cx << "," << c.cy << " size " << c.size;
+    }
+}
+
+// A replacing span straight from its definition, dividing in 64-bit integers.
+void plain_span(int32_t xl, int32_t xr, int32_t ul, int32_t ur, int32_t vl, int32_t vr, int32_t y,
+                const uint32_t* texture, uint32_t* image) {
+    if (y < clip_top || y < 0 || y >= 200) return;
+    int32_t a = xl >> 16;
+    const int32_t b = std::min(xr >> 16, std::min(clip_right, 320));
+    const int32_t width = (xr >> 16) - a;
+    int32_t du = 0, dv = 0;
+    if (width != 0) {
+        du = static_cast<int32_t>(static_cast<int64_t>(wrap_sub(ur, ul)) / width);
+        dv = static_cast<int32_t>(static_cast<int64_t>(wrap_sub(vr, vl)) / width);
+    }
+    uint32_t u = static_cast<uint32_t>(ul), v = static_cast<uint32_t>(vl);
+    const int32_t first = std::max(clip_left, 0);
+    if (a < first) {
+        u += static_cast<uint32_t>(first - a) * static_cast<uint32_t>(du);
+        v += static_cast<uint32_t>(first - a) * static_cast<uint32_t>(dv);
+        a = first;
+    }
+    u >>= 8;
+    v >>= 8;
+    for (int32_t x = a; x < b; ++x) {
+        image[y * 320 + x] = texture[(v & 0xFF00) | ((u >> 8) & 0xFF)];
+        u += static_cast<uint32_t>(du) >> 8;
+        v += static_cast<uint32_t>(dv) >> 8;
+    }
+}
+
+TEST(FastPaths, SpanStepsMatchIntegerDivisionForAnyCoordinates) {
+    static uint32_t texture[TEXTURE_TEXELS], expected[SCREEN_PIXELS];
+    fill_random(texture, TEXTURE_TEXELS, 11);
+    reset_timeline_state();
+    tex_triangle[0] = tex_triangle[1] = tex_triangle[2] = {0, 0, 0, 0};
+    draw_textured_triangle(texture, 0); // selects the texture and the mode
+    uint32_t r = 5;
+    auto next = [&r] {
+        r = r * 1664525u + 1013904223u;
+        return static_cast<int32_t>(r ^ (r >> 15));
+    };
+    const int32_t extremes[] = {INT32_MIN, INT32_MAX, -1, 0, 1, 65535, -65536};
+    for (int i = 0; i < 4000; ++i) {
+        const int32_t xl = (next() % 400 - 40) * 65536 + (next() & 0xFFFF);
+        const int32_t xr = (next() % 400 - 40) * 65536 + (next() & 0xFFFF);
+        const int32_t ul = i % 3 ? next() : extremes[i % 7];
+        const int32_t ur = i % 5 ? next() : extremes[(i / 7) % 7];
+        const int32_t vl = next(), vr = i % 4 ? next() : extremes[(i / 3) % 7];
+        const int32_t y = i % 200;
+        std::memcpy(expected, frame_buffer, sizeof expected);
+        draw_textured_span(xl, xr, ul, ur, vl, vr, y);
+        plain_span(xl, xr, ul, ur, vl, vr, y, texture, expected);
+        ASSERT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0)
+            << xl << " " << xr << " " << ul << " " << ur << " " << vl << " " << vr;
+    }
 }
 
 } // namespace

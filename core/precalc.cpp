@@ -6,12 +6,16 @@
 #include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "platform/platform.h"
+#include "scenes/beams.h"
 #include "scenes/blob.h"
 #include "scenes/cell.h"
 #include "scenes/coil.h"
+#include "scenes/cube.h"
 #include "scenes/finale.h"
 #include "scenes/pump.h"
+#include "scenes/swirl.h"
 #include "scenes/tunnel.h"
+#include "scenes/washer.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"
 
@@ -44,18 +48,17 @@ void precalculate_all() {
     update_progress(7);
     build_sphere_object();
     update_progress(7);
-    // Stand-ins: each scene's own precalculation takes over the make_*_textures
-    // step of its line and runs its texture scripts itself, at the same place.
-    make_washer_textures();
-    update_progress(7); // washer
-    update_progress(7); // glow rosette
-    make_beam_sphere_textures();
-    update_progress(8); // sphere with light beams
+    prepare_washer_scene();
+    update_progress(7);
+    prepare_swirl_scene();
+    update_progress(7);
+    prepare_beam_scene();
+    update_progress(8);
     // Before the blob, which borrows the pumping sphere's glow texture.
     prepare_pump_scene();
     update_progress(8);
-    make_cube_textures();
-    update_progress(8); // rounded cube
+    prepare_cube_scene();
+    update_progress(8);
     prepare_wheels_scene();
     update_progress(8);
     prepare_blob_scene();

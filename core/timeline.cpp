@@ -6,12 +6,16 @@
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/platform.h"
+#include "scenes/beams.h"
 #include "scenes/blob.h"
 #include "scenes/cell.h"
 #include "scenes/coil.h"
+#include "scenes/cube.h"
 #include "scenes/finale.h"
 #include "scenes/pump.h"
+#include "scenes/swirl.h"
 #include "scenes/tunnel.h"
+#include "scenes/washer.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"
 
@@ -201,6 +205,21 @@ static void run_step(int step) {
         break;
     case 3:
         run_blob_scene();
+        break;
+    case 4:
+        run_cube_scene();
+        break;
+    case 5:
+        run_washer_scene();
+        break;
+    case 6:
+        run_swirl_scene(0, 0x1200);
+        break;
+    case 7:
+        run_beam_scene();
+        break;
+    case 8:
+        run_swirl_scene(1, 0x1800);
         break;
     case 9:
         run_pump_scene();

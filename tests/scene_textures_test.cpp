@@ -8,11 +8,14 @@
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
+#include "scenes/beams.h"
 #include "scenes/blob.h"
 #include "scenes/cell.h"
 #include "scenes/coil.h"
+#include "scenes/cube.h"
 #include "scenes/finale.h"
 #include "scenes/pump.h"
+#include "scenes/washer.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"
 #include "tools/common/png.h"
@@ -25,12 +28,13 @@ namespace {
 void make_all_textures() {
     std::memset(texture_region, 0, sizeof texture_region);
     build_disc_sprite();
-    make_washer_textures();
-    make_beam_sphere_textures();
     // The scenes that own their textures run these inside their precalculation.
+    run_texture_script(script_6_5, washer_texture);
+    run_texture_script(script_6_7, beam_sphere_texture);
     run_texture_script(script_6_8_a, pump_texture);
     run_texture_script(script_6_8_b, pump_sky_texture);
-    make_cube_textures();
+    run_texture_script(script_6_4_a, cube_band_texture);
+    run_texture_script(script_6_4_b, cube_sky_texture);
     run_texture_script(script_6_10_a, wheel_texture);
     run_texture_script(script_6_10_b, wheel_sky_texture);
     run_texture_script(script_6_3_a, blob_texture);

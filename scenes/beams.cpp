@@ -1,0 +1,206 @@
+#include "scenes/beams.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/mesh.h"
+#include "engine/transform.h"
+#include "gen/effects.h"
+#include "gen/sprites.h"
+#include "gen/texture_script.h"
+
+namespace vantor {
+
+alignas(64) uint32_t beam_sphere_texture[TEXTURE_TEXELS];
+alignas(64) uint32_t beam_gradient[TEXTURE_TEXELS];
+uint8_t dim_table[256];
+int32_t beam_faces[BEAM_COUNT];
+BeamPoint beam_bases[BEAM_COUNT];
+BeamPoint beam_quads[BEAM_COUNT][4];
+int32_t beam_lengths[BEAM_COUNT];
+float sphere_centre_x = 160.0f, sphere_centre_y = 0.0f;
+float sphere_scale_x = 1.0f, sphere_scale_y = 1.0f;
+int beam_stage = 0;
+
+namespace {
+
+using ld = long double;
+
+BeamPoint map_to_screen(int32_t px, int32_t py) {
+    return {trunc_i32(ld(px) * sphere_scale_x + sphere_centre_x),
+            trunc_i32(ld(py) * sphere_scale_y + sphere_centre_y)};
+}
+
+void set_corner(int k, BeamPoint p, int32_t u, int32_t v) {
+    const BeamPoint s = map_to_screen(p.x, p.y);
+    tex_triangle[k].x = s.x;
+    tex_triangle[k].y = s.y;
+    tex_triangle[k].u = u;
+    tex_triangle[k].v = v;
+}
+
+void draw_beam(int i) {
+    const BeamPoint* q = beam_quads[i];
+    set_corner(0, q[0], 0, 10);
+    set_corner(1, q[1], 255, 10);
+    set_corner(2, q[2], 255, 31);
+    draw_textured_triangle(beam_gradient, 2);
+    set_corner(0, q[0], 0, 10);
+    set_corner(1, q[3], 0, 31);
+    set_corner(2, q[2], 255, 31);
+    draw_textured_triangle(beam_gradient, 2);
+    const BeamPoint base = map_to_screen(beam_bases[i].x, beam_bases[i].y);
+    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_i32(ld(sphere_scale_x) * 15.0)), 0,
+                     2, 8, disc_sprite);
+    const int32_t white = 10 - beam_lengths[i] / 8;
+    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_i32(ld(white) * sphere_scale_x)), 0,
+                     0, 0, disc_sprite);
+}
+
+// The beam drawn after face f: the last one that names it.
+int beam_of_face(int f) {
+    int found = -1;
+    for (int i = 0; i < BEAM_COUNT; ++i)
+        if (beam_faces[i] == f) found = i;
+    return found;
+}
+
+} // namespace
+
+void prepare_beam_scene() {
+    run_texture_script(script_6_7, beam_sphere_texture);
+    srand(14);
+    for (int i = 0; i < BEAM_COUNT; ++i) beam_faces[i] = rand() % 127;
+    // From here on every user of the sphere object sees the smaller sphere.
+    for (Vec3i& v : object_vertices) {
+        v.x = trunc_i32(ld(v.x) / 1.4);
+        v.y = trunc_i32(ld(v.y) / 1.4);
+        v.z = trunc_i32(ld(v.z) / 1.4);
+    }
+    for (int k = 0; k < 256; ++k) dim_table[k] = static_cast<uint8_t>(trunc_i32(ld(k) / 1.4));
+    for (int row = 0; row < TEXTURE_SIZE; ++row) {
+        for (int u = 0; u < TEXTURE_SIZE; ++u) {
+            const int32_t g = 25 - u / 7;
+            beam_gradient[row * TEXTURE_SIZE + u] =
+                g > 0 ? static_cast<uint32_t>(g) * 0x010101u : 0;
+        }
+    }
+    // The load values of the screen mapping and the cue stage.
+    sphere_centre_x = 160.0f;
+    sphere_centre_y = 0.0f;
+    sphere_scale_x = sphere_scale_y = 1.0f;
+    beam_stage = 0;
+}
+
+void compute_beams(int32_t lx, int32_t ly) {
+    for (int i = 0; i < BEAM_COUNT; ++i) {
+        const Vec3i& p = projected_points[3 * beam_faces[i]];
+        const int32_t px = p.x, py = p.y;
+        const int32_t dx = wrap_sub(px, lx), dy = wrap_sub(py, ly);
+        beam_lengths[i] = trunc_i32(sqrtl(ld(dx) * dx + ld(dy) * dy));
+        // A start point straight above or below the light point takes the
+        // direction of a zero ratio, as the division would otherwise fault.
+        const int32_t ratio = dx != 0 ? (dx == -1 && dy == INT32_MIN ? INT32_MIN : dy / dx) : 0;
+        const float a = static_cast<float>(atanl(ld(ratio)) - HALF_PI);
+        const int32_t w = 5 - beam_lengths[i] / 40;
+        const int32_t ex = wrap_add(px, wrap_mul(20, dx)), ey = wrap_add(py, wrap_mul(20, dy));
+        const ld c = cosl(a), s = sinl(a);
+        const ld c2 = cosl(ld(a) + PI), s2 = sinl(ld(a) + PI);
+        beam_bases[i] = {px, py};
+        beam_quads[i][0] = {trunc_i32(w * c + px), trunc_i32(w * s + py)};
+        beam_quads[i][1] = {trunc_i32(90 * c + ex), trunc_i32(90 * s + ey)};
+        beam_quads[i][2] = {trunc_i32(90 * c2 + ex), trunc_i32(90 * s2 + ey)};
+        beam_quads[i][3] = {trunc_i32(w * c2 + px), trunc_i32(w * s2 + py)};
+    }
+}
+
+void draw_beam_sphere() {
+    sphere_centre_y = static_cast<float>(
+        142.0 - sinl(ld(trunc_i32(angle_x) & 127) * 3.1415926 * 0.0078125) * 80.0);
+    transform_points(object_vertices, projected_points, angle_x, angle_y, angle_z,
+                     OBJECT_VERTEX_COUNT, 1.0f, 1.0f);
+    const ld a = ld(scene_time) * 3.1415926;
+    compute_beams(trunc_i32(cosl(a * 0.03125) * 15.0), trunc_i32(sinl(a * 0.0625) * 15.0));
+    for (int f = 0; f < OBJECT_FACE_COUNT; ++f)
+        object_sort_items[f] = {f, face_depth_key(projected_points, 3 * f, 3 * f + 1, 3 * f + 2)};
+    depth_sort(object_sort_items, object_sort_scratch, OBJECT_FACE_COUNT);
+    for (int j = 0; j < OBJECT_FACE_COUNT; ++j) {
+        const int f = object_sort_scratch[j].id;
+        for (int k = 0; k < 3; ++k) {
+            current_face[k] = (3 * f + k) * 3;
+            const Vec3i& p = projected_points[3 * f + k];
+            const BeamPoint s = map_to_screen(p.x, p.y);
+            tex_triangle[k].x = s.x;
+            tex_triangle[k].y = s.y;
+        }
+        set_triangle_texcoords(object_vertices, 2.0f);
+        const TexVertex* t = tex_triangle;
+        const int32_t c = wrap_sub(wrap_mul(wrap_sub(t[1].y, t[0].y), wrap_sub(t[2].x, t[0].x)),
+                                   wrap_mul(wrap_sub(t[2].y, t[0].y), wrap_sub(t[1].x, t[0].x)));
+        // The faces whose outer side faces the eye: the ball seen from outside.
+        if (c > 0) draw_textured_triangle(beam_sphere_texture, 0);
+        const int i = beam_of_face(f);
+        if (i >= 0) draw_beam(i);
+    }
+}
+
+bool apply_beam_cues(int32_t pos) {
+    if (pos > 0x157E && beam_stage == 0) {
+        beam_stage = 1;
+        fade_white = 0;
+        fade_level = 170;
+        fade_rate = -18;
+    }
+    if (pos > 0x177E) return true;
+    if (pos > 6000 && beam_stage == 1) {
+        beam_stage = 2;
+        ramp_level = 1.4f;
+        ramp_rate = 0.05f;
+    }
+    if (pos > 6000 && beam_stage == 2) sphere_scale_x = sphere_scale_y = ramp_level;
+    // The pulse on every eighth row of the two passages.
+    if ((pos > 5503 && pos < 5953) || (pos > 5984 && pos < 5992)) {
+        if ((pos & 7) == 0) ramp_level = 0.4f;
+        sphere_scale_x = sphere_scale_y = static_cast<float>(ld(ramp_level) + 1.0);
+    }
+    return false;
+}
+
+void darken_beam_picture() {
+    for (uint32_t& p : frame_buffer) {
+        p = (p & 0xFF000000u) | static_cast<uint32_t>(dim_table[(p >> 16) & 0xFF]) << 16 |
+            static_cast<uint32_t>(dim_table[(p >> 8) & 0xFF]) << 8 | dim_table[p & 0xFF];
+    }
+}
+
+void run_beam_scene() {
+    fade_white = 0;
+    wait_for_position(0x1400);
+    fade_white = 0;
+    fade_level = 255;
+    fade_rate = -24;
+    ramp_rate = 0.04f;
+    const float start = static_cast<float>(clock_ticks());
+    for (;;) {
+        const ld t = scene_elapsed(start, 50.0, 0.0) * 1.5;
+        angle_x = static_cast<float>(t * 1.3);
+        // scene_time2 is still the previous frame's value here.
+        angle_y =
+            static_cast<float>(220.0 + 220.0 * sinl(ld(scene_time2) * 3.1415926 * 0.001953125));
+        angle_z = static_cast<float>(t * 0.9);
+        const int32_t sweep = (trunc_i32(t) & 255) - 128;
+        sphere_centre_x = static_cast<float>(ld(sweep < 0 ? -sweep : sweep) * 1.6 + 55.0);
+        scene_time = static_cast<float>(t * 0.6);
+        scene_time2 = static_cast<float>(t * 0.4);
+        if (apply_beam_cues(music_position())) return;
+        darken_beam_picture();
+        draw_beam_sphere();
+        blur_image(frame_buffer);
+        standard_tail();
+    }
+}
+
+} // namespace vantor

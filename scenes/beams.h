@@ -1,0 +1,45 @@
+// The sphere with light beams: the shared sphere seen from outside, with grey
+// beams fanning out from fixed faces away from a circling light point, drawn
+// over a darkening, blurred picture.
+#pragma once
+#include <cstdint>
+
+#include "engine/raster.h"
+
+namespace vantor {
+
+inline constexpr int BEAM_COUNT = 15;
+inline constexpr int BEAM_GRADIENT_ROWS = 64; // rows 10 to 31 are sampled
+
+struct BeamPoint {
+    int32_t x, y;
+};
+
+alignas(64) extern uint32_t beam_sphere_texture[TEXTURE_TEXELS];
+// Every row the same: grey 25 - u / 7 in column u, 0 from column 175 on. Kept a
+// full texture high so that no sampling can leave it.
+alignas(64) extern uint32_t beam_gradient[TEXTURE_TEXELS];
+extern uint8_t dim_table[256]; // k / 1.4
+extern int32_t beam_faces[BEAM_COUNT];
+extern BeamPoint beam_bases[BEAM_COUNT];
+extern BeamPoint beam_quads[BEAM_COUNT][4];
+extern int32_t beam_lengths[BEAM_COUNT];
+
+// The scene's own screen mapping: X = int(px x scale_x + centre_x), likewise Y.
+extern float sphere_centre_x, sphere_centre_y;
+extern float sphere_scale_x, sphere_scale_y;
+
+void prepare_beam_scene();
+void run_beam_scene();
+void draw_beam_sphere();
+
+// Stage of the cues: 0, then 1 after the dimmed restart, 2 while shrinking.
+extern int beam_stage;
+// The music cues of one frame at position pos; true when the scene is over.
+bool apply_beam_cues(int32_t pos);
+// The step of run_beam_scene that darkens the picture through dim_table.
+void darken_beam_picture();
+// The beams' geometry from the projected sphere and the light point (lx, ly).
+void compute_beams(int32_t lx, int32_t ly);
+
+} // namespace vantor

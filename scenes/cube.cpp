@@ -1,0 +1,137 @@
+#include "scenes/cube.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "engine/mesh.h"
+#include "gen/sprites.h"
+#include "gen/texture_script.h"
+
+namespace vantor {
+
+alignas(64) uint32_t cube_band_texture[TEXTURE_TEXELS];
+alignas(64) uint32_t cube_sky_texture[TEXTURE_TEXELS];
+alignas(64) uint32_t cube_cap_texture[TEXTURE_TEXELS];
+Vec3i cube_points[CUBE_POINT_COUNT];
+Face cube_triangles[CUBE_TRIANGLE_COUNT];
+
+namespace {
+
+using ld = long double;
+
+float clamp_face(float v) {
+    return v < -41.0f ? -41.0f : (v > 41.0f ? 41.0f : v);
+}
+
+void build_cube_cap_texture() {
+    for (int r = 0; r < SPRITE_SIZE; ++r) {
+        for (int c = 0; c < SPRITE_SIZE; ++c) {
+            const uint32_t p = flare_sprite[r * SPRITE_SIZE + c];
+            const uint32_t red = ((p >> 16) & 0xFF) + 112;
+            const uint32_t v = (p & 0xFF00FFFFu) | (red > 255 ? 255 : red) << 16;
+            uint32_t* texel = cube_cap_texture + 2 * r * TEXTURE_SIZE + 2 * c;
+            texel[0] = texel[1] = texel[TEXTURE_SIZE] = texel[TEXTURE_SIZE + 1] = v;
+        }
+    }
+}
+
+} // namespace
+
+void build_cube_vertices() {
+    const float s = static_cast<float>(0.7 * sinl(ld(scene_time) * PI * 0.03125) + 0.8);
+    for (int i = 0; i < CUBE_RINGS; ++i) {
+        const ld a = ld(i) * PI * 0.0625;
+        // The decimal pi leaves the equator ring at radius 63.
+        const int32_t r = trunc_i32(64.0 * sinl(a));
+        for (int j = 0; j < CUBE_AROUND; ++j) {
+            const ld b = ld(j) * PI / 12.0;
+            const float x = static_cast<float>(cosl(b) * r);
+            const float y = static_cast<float>(64.0 * cosl(a));
+            const float z = static_cast<float>(sinl(b) * r);
+            // The two outer rings at each pole form the pumping dome.
+            const float yy =
+                (y < -60.0f || y > 60.0f) ? static_cast<float>(ld(y) * s) : clamp_face(y);
+            Vec3i& p = cube_points[CUBE_AROUND * i + j];
+            p.x = trunc_i32(1.2 * ld(clamp_face(x)));
+            p.y = trunc_i32(1.2 * ld(yy));
+            p.z = trunc_i32(1.2 * ld(clamp_face(z)));
+        }
+    }
+}
+
+void build_cube_triangles() {
+    constexpr int n = CUBE_AROUND;
+    for (int j = 0; j < CUBE_RINGS - 1; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const int k = n * j + i, next = (i + 1) % n;
+            cube_triangles[2 * k] = {k, k + n, n * (j + 1) + next};
+            cube_triangles[2 * k + 1] = {n * (j + 1) + next, n * j + next, k};
+        }
+    }
+}
+
+void prepare_cube_scene() {
+    run_texture_script(script_6_4_a, cube_band_texture);
+    run_texture_script(script_6_4_b, cube_sky_texture);
+    build_cube_cap_texture();
+    build_cube_vertices();
+    build_cube_triangles();
+}
+
+void draw_cube() {
+    transform_points(cube_points, projected_points, angle_x, angle_y, angle_z, CUBE_POINT_COUNT,
+                     1.0f, 1.0f);
+    transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z, CUBE_POINT_COUNT,
+                     1.0f, 1.0f);
+    for (int t = 0; t < CUBE_TRIANGLE_COUNT; ++t) {
+        const Face& f = cube_triangles[t];
+        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
+    }
+    depth_sort(sort_items, sort_scratch, CUBE_TRIANGLE_COUNT);
+    for (int n = 0; n < CUBE_TRIANGLE_COUNT; ++n) {
+        const int t = sort_scratch[n].id;
+        const Face& f = cube_triangles[t];
+        current_face[0] = f.a * 3;
+        current_face[1] = f.b * 3;
+        current_face[2] = f.c * 3;
+        set_triangle_positions(projected_points);
+        set_triangle_texcoords(projected_normals, 1.0f);
+        // No back-face test: the glassy band shows the cube's far faces through it.
+        if (t < CUBE_FIRST_BAND || t > CUBE_LAST_BAND)
+            draw_textured_triangle(cube_cap_texture, 0);
+        else
+            draw_textured_triangle(cube_band_texture, 1);
+    }
+}
+
+void run_cube_scene() {
+    wait_for_position(0x0C00);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -5;
+    const float start = static_cast<float>(clock_ticks());
+    for (;;) {
+        const float e = static_cast<float>(scene_elapsed(start, 43.0, 300.0));
+        if (static_cast<int32_t>(music_position()) > 0x0D7E) return;
+        offset_x = offset_y = offset_z = 0.0f;
+        // The backdrop turns with the previous frame's angles and never drifts.
+        draw_sphere_object(cube_sky_texture);
+        const ld t = scene_time; // the previous frame's
+        offset_x = static_cast<float>(28.0 * sinl(t * PI / 45.0));
+        offset_y = static_cast<float>(37.0 * sinl(t * PI / 40.0));
+        offset_z = static_cast<float>(40.0 * sinl(t * PI / 50.0));
+        angle_x = static_cast<float>(50.0 * sinl(t * PI / 48.0));
+        angle_y = static_cast<float>(1.3 * ld(e));
+        angle_z = static_cast<float>(0.8 * ld(e));
+        scene_time = static_cast<float>(0.5 * ld(e));
+        build_cube_vertices();
+        compute_vertex_normals(cube_triangles, CUBE_TRIANGLE_COUNT, cube_points, CUBE_POINT_COUNT);
+        draw_cube();
+        standard_tail();
+    }
+}
+
+} // namespace vantor

@@ -1,0 +1,36 @@
+// The rounded cube: a sphere squeezed into a cube, with domes that pump out of
+// its top and bottom, environment-mapped through its normals (opaque glowing
+// caps, a glassy band) in front of the textured sphere object.
+#pragma once
+#include <cstdint>
+
+#include "engine/raster.h"
+#include "engine/transform.h"
+
+namespace vantor {
+
+inline constexpr int CUBE_RINGS = 17;
+inline constexpr int CUBE_AROUND = 24;
+inline constexpr int CUBE_POINT_COUNT = CUBE_RINGS * CUBE_AROUND;              // 408
+inline constexpr int CUBE_TRIANGLE_COUNT = 2 * (CUBE_RINGS - 1) * CUBE_AROUND; // 768
+// Triangles below this or above CUBE_LAST_BAND cover the caps.
+inline constexpr int CUBE_FIRST_BAND = 144;
+inline constexpr int CUBE_LAST_BAND = 623;
+
+alignas(64) extern uint32_t cube_band_texture[TEXTURE_TEXELS];
+alignas(64) extern uint32_t cube_sky_texture[TEXTURE_TEXELS];
+// The flare, doubled in size, with red raised by 112.
+alignas(64) extern uint32_t cube_cap_texture[TEXTURE_TEXELS];
+extern Vec3i cube_points[CUBE_POINT_COUNT];
+extern Face cube_triangles[CUBE_TRIANGLE_COUNT];
+
+void prepare_cube_scene();
+void run_cube_scene();
+
+// The points for the pole stretch of scene_time.
+void build_cube_vertices();
+void build_cube_triangles();
+// Draws every triangle far to near, with no back-face test.
+void draw_cube();
+
+} // namespace vantor

@@ -1,0 +1,33 @@
+// The glow rosette: coloured glows turning on a breathing circle, trailing in a
+// slowly darkening picture, shown through a radial blur that turns every bright
+// spot into rays from the centre. Run twice, continuing its own frame count.
+#pragma once
+#include <cstdint>
+
+#include "core/frame.h"
+
+namespace vantor {
+
+inline constexpr int RAY_LAYERS = 5;
+// Layer 0's table also limits the sum of all layers (up to 398) to 255.
+inline constexpr int RAY_DIVIDE_ENTRIES = 512;
+
+// Frames drawn by both runs together; never reset between them.
+extern float swirl_time;
+extern uint8_t swirl_dim_table[256]; // j / 1.16
+// Entry k of layer L: the frame_buffer pixel that layer samples for output
+// pixel k, the picture shrunk towards the centre by 1 + 1.2 L.
+extern int32_t ray_zoom_tables[RAY_LAYERS][SCREEN_PIXELS];
+// Entry j of layer L: min(255, j / (3L + 1)).
+extern uint8_t ray_divide_tables[RAY_LAYERS][RAY_DIVIDE_ENTRIES];
+
+void prepare_swirl_scene();
+// variant 0 or 1; start is the music position the run begins at.
+void run_swirl_scene(uint8_t variant, int32_t start);
+
+// The steps of one frame, in the order the loop runs them.
+void darken_swirl_picture();            // frame_buffer through swirl_dim_table
+void draw_swirl_glows(uint8_t variant); // the sixty glows at swirl_time
+void draw_swirl_rays();                 // frame_buffer's rays into echo_image
+
+} // namespace vantor

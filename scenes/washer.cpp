@@ -1,0 +1,198 @@
+#include "scenes/washer.h"
+
+#include <cmath>
+
+#include "core/frame.h"
+#include "core/numeric.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "gen/effects.h"
+#include "gen/sprites.h"
+#include "gen/texture_script.h"
+
+namespace vantor {
+
+alignas(64) uint32_t washer_texture[TEXTURE_TEXELS];
+WasherPoint washer_points[WASHER_POINTS];
+int32_t washer_screen_x[WASHER_POINTS];
+int32_t washer_screen_y[WASHER_POINTS];
+int32_t washer_depth[WASHER_POINTS];
+
+namespace {
+
+using ld = long double;
+
+// The framed windows start in texture row 69, two texels left of column 0 and at
+// column 126; the live picture fills rows 71 to 120 at columns 0 and 128.
+constexpr int FRAME_ROWS = 54, FRAME_COLUMNS = 84;
+constexpr int FRAME_FIRST = 69 * 256 - 2, FRAME_SECOND = 69 * 256 + 126;
+constexpr int PICTURE_ROWS = 50, PICTURE_COLUMNS = 80, PICTURE_FIRST = 71 * 256;
+
+void build_washer_ring() {
+    for (int j = 0; j <= 4; ++j) {
+        for (int k = 0; k <= 32; ++k) {
+            const ld h = (ld(j) - 1.5) * PI * 0.5;
+            const ld a = ld(k) * PI * 0.0625;
+            const int32_t r = trunc_i32(cosl(h) * 50.0 + 60.0);
+            WasherPoint& p = washer_points[33 * j + k];
+            p.x = static_cast<float>(cosl(a) * r * 2.2);
+            p.y = static_cast<float>(sinl(h) * 50.0 * 2.2);
+            p.z = static_cast<float>(sinl(a) * r * 2.2);
+        }
+    }
+}
+
+void frame_washer_windows() {
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        for (int c = 0; c < FRAME_COLUMNS; ++c) {
+            const uint32_t v = ~washer_texture[r * 256 + c];
+            washer_texture[FRAME_FIRST + r * 256 + c] = v;
+            washer_texture[FRAME_SECOND + r * 256 + c] = v;
+        }
+    }
+}
+
+struct ScreenPoint {
+    int32_t x, y;
+};
+
+ScreenPoint washer_screen(int i) {
+    return {washer_screen_x[i] + 160, washer_screen_y[i] + 100};
+}
+
+void set_corner(int k, ScreenPoint p, int32_t u, int32_t v) {
+    tex_triangle[k].x = p.x;
+    tex_triangle[k].y = p.y;
+    tex_triangle[k].u = u;
+    tex_triangle[k].v = v;
+}
+
+void draw_washer_band(int j) {
+    for (int k = 0; k < 32; ++k) {
+        const int p = 33 * j + k;
+        const ScreenPoint p0 = washer_screen(p), p1 = washer_screen(p + 1),
+                          p2 = washer_screen(p + 34);
+        // A quad that faces away shows its far side through nothing: skip it.
+        const int32_t area = wrap_sub(wrap_mul(wrap_sub(p1.y, p0.y), wrap_sub(p2.x, p0.x)),
+                                      wrap_mul(wrap_sub(p1.x, p0.x), wrap_sub(p2.y, p0.y)));
+        if (area > 0) continue;
+        set_corner(0, p0, 8 * k, 64 * j);
+        set_corner(1, p1, 8 * k + 8, 64 * j);
+        set_corner(2, p2, 8 * k + 8, 64 * j + 64);
+        draw_textured_triangle(washer_texture, 0);
+        set_corner(0, p0, 8 * k, 64 * j);
+        set_corner(1, washer_screen(p + 33), 8 * k, 64 * j + 64);
+        set_corner(2, p2, 8 * k + 8, 64 * j + 64);
+        draw_textured_triangle(washer_texture, 0);
+    }
+}
+
+void draw_washer_glows(bool near) {
+    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
+        if ((washer_depth[i] >= 0) != near) continue;
+        const ScreenPoint s = washer_screen(i);
+        draw_glow_sprite(s.x, s.y, static_cast<int16_t>(washer_glow_size(washer_depth[i])), 0, 0, 0,
+                         flare_sprite);
+    }
+}
+
+} // namespace
+
+int32_t washer_glow_size(int32_t depth) {
+    return (wrap_add(depth, 210) / 12) * 2;
+}
+
+void prepare_washer_scene() {
+    run_texture_script(script_6_5, washer_texture);
+    build_washer_ring();
+    frame_washer_windows();
+}
+
+void update_washer_glows() {
+    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
+        const int32_t r = trunc_i32(sinl((ld(scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
+        const ld b = ld(i) * PI * 0.03125;
+        const int32_t step = trunc_i32(ld(4 * i) + scene_time) & 63;
+        WasherPoint& p = washer_points[i];
+        p.x = static_cast<float>(cosl(b) * r);
+        p.y = static_cast<float>(15.0 - sinl(ld(step) * PI * 0.015625) * 15.0 +
+                                 cosl(ld(i) * PI * 0.125) * 20.0);
+        p.z = static_cast<float>(sinl(b) * r);
+    }
+}
+
+void draw_washer() {
+    const double rz = angle_z * PI / 128.0, rx = angle_x * PI / 128.0, ry = angle_y * PI / 128.0;
+    const long double cz = std::cos(rz), sz = std::sin(rz);
+    const long double cx = std::cos(rx), sx = std::sin(rx);
+    const long double cy = std::cos(ry), sy = std::sin(ry);
+    for (int i = 0; i < WASHER_POINTS; ++i) {
+        const WasherPoint& p = washer_points[i];
+        const float x1 = static_cast<float>(p.x * cz - p.y * sz);
+        const float y1 = static_cast<float>(p.x * sz + p.y * cz);
+        const float y2 = static_cast<float>(y1 * cx - p.z * sx);
+        const float z1 = static_cast<float>(y1 * sx + p.z * cx);
+        const float x2 = static_cast<float>(x1 * cy - z1 * sy);
+        const float z2 = static_cast<float>(x1 * sy + z1 * cy);
+        const float x3 = static_cast<float>(x2 + static_cast<long double>(offset_x));
+        const float y3 = static_cast<float>(y2 + static_cast<long double>(offset_y));
+        const float z3 = static_cast<float>(z2 + static_cast<long double>(offset_z));
+        washer_depth[i] = trunc_i32(z3);
+        float w = static_cast<float>((270.0 - static_cast<long double>(z3)) / 300.0);
+        if (w == 0.0f) w = 1.0f;
+        washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
+        washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
+    }
+    for (int j = 0; j < 4; ++j) {
+        // The far glows sit between the walls: behind the inner wall, over the rest.
+        if (j == 3) draw_washer_glows(false);
+        draw_washer_band(j);
+    }
+    draw_washer_glows(true);
+}
+
+void paste_washer_picture() {
+    for (int r = 0; r < PICTURE_ROWS; ++r) {
+        const uint32_t* row = frame_buffer + 4 * r * SCREEN_W;
+        uint32_t* dst = washer_texture + PICTURE_FIRST + r * 256;
+        for (int c = 0; c < PICTURE_COLUMNS; ++c) {
+            const uint32_t v = (row[4 * c] >> 1) & 0x7F7F7F7Fu;
+            dst[c] = v;
+            dst[c + 128] = v;
+        }
+    }
+}
+
+void run_washer_scene() {
+    wait_for_position(0x0E00);
+    fade_white = 1;
+    fade_level = 255;
+    fade_rate = -5;
+    const float start = static_cast<float>(clock_ticks());
+    bool flashed = false;
+    for (;;) {
+        const float t = static_cast<float>(scene_elapsed(start, 53.0, 0.0));
+        scene_time = static_cast<float>(ld(t) * 1.2);
+        scene_time2 = static_cast<float>(ld(t) * 0.7);
+        const int32_t pos = music_position();
+        if (pos > 0x0F7E && !flashed) { // the second flash hides the spin reversal
+            flashed = true;
+            fade_level = 255;
+            fade_rate = -5;
+        }
+        if (pos > 0x117E) return;
+        const ld spin = pos <= 0x0F7E ? ld(t) * 1.5 : -ld(t) * 1.5;
+        update_washer_glows();
+        const ld a = ld(scene_time) * PI, b = a * 0.015625;
+        offset_x = static_cast<float>(cosl(b) * 26.0);
+        offset_y = static_cast<float>(sinl(a / 48.0) * 10.0);
+        offset_z = static_cast<float>(sinl(b) * 25.0 - 38.0);
+        angle_x = static_cast<float>(sinl(ld(scene_time2) * PI / 48.0) * 6.0);
+        angle_y = static_cast<float>(spin);
+        draw_washer();
+        paste_washer_picture();
+        standard_tail();
+    }
+}
+
+} // namespace vantor

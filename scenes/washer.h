@@ -1,0 +1,40 @@
+// The spinning washer: a thick ring carrying a live, quarter-size copy of the
+// picture on its outer wall, with white glows orbiting between its walls.
+#pragma once
+#include <cstdint>
+
+#include "engine/raster.h"
+
+namespace vantor {
+
+inline constexpr int WASHER_RING_POINTS = 165; // 5 profile rings of 33
+inline constexpr int WASHER_POINTS = 229;      // then the 64 glows
+inline constexpr int WASHER_FIRST_GLOW = WASHER_RING_POINTS;
+
+struct WasherPoint {
+    float x, y, z;
+};
+
+// The script's texture with two inverted frames, whose insides receive the
+// halved picture every frame.
+alignas(64) extern uint32_t washer_texture[TEXTURE_TEXELS];
+extern WasherPoint washer_points[WASHER_POINTS];
+// Projected position relative to the image centre, and depth, of every point.
+extern int32_t washer_screen_x[WASHER_POINTS];
+extern int32_t washer_screen_y[WASHER_POINTS];
+extern int32_t washer_depth[WASHER_POINTS];
+
+void prepare_washer_scene();
+void run_washer_scene();
+
+// The glow points from scene_time and scene_time2.
+void update_washer_glows();
+// Projects every point with the shared angles and offsets, then draws the ring
+// band by band (far glows before the inner wall, near glows last).
+void draw_washer();
+// Pastes the picture, quarter size and half bright, into both framed windows.
+void paste_washer_picture();
+// The glow size for a projected depth; below 1 draws nothing.
+int32_t washer_glow_size(int32_t depth);
+
+} // namespace vantor

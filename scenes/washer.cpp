@@ -121,7 +121,7 @@ void update_washer_glows() {
     }
 }
 
-void draw_washer() {
+void project_washer_points() {
     const double rz = angle_z * PI / 128.0, rx = angle_x * PI / 128.0, ry = angle_y * PI / 128.0;
     const long double cz = std::cos(rz), sz = std::sin(rz);
     const long double cx = std::cos(rx), sx = std::sin(rx);
@@ -143,6 +143,10 @@ void draw_washer() {
         washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
         washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
     }
+}
+
+void draw_washer() {
+    project_washer_points();
     for (int j = 0; j < 4; ++j) {
         // The far glows sit between the walls: behind the inner wall, over the rest.
         if (j == 3) draw_washer_glows(false);

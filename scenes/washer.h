@@ -29,8 +29,11 @@ void run_washer_scene();
 
 // The glow points from scene_time and scene_time2.
 void update_washer_glows();
-// Projects every point with the shared angles and offsets, then draws the ring
-// band by band (far glows before the inner wall, near glows last).
+// Every point into washer_screen_x/y and washer_depth, with the shared angles
+// and offsets.
+void project_washer_points();
+// Projects, then draws the ring band by band (far glows before the inner wall,
+// near glows last).
 void draw_washer();
 // Pastes the picture, quarter size and half bright, into both framed windows.
 void paste_washer_picture();

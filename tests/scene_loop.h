@@ -1,0 +1,62 @@
+// Runs one scene loop offline after a full start-up and records what each
+// presented frame showed, with the shared values at that moment.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/frame.h"
+#include "core/settings.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "music/song.h"
+#include "music/sound.h"
+#include "platform/offline/offline.h"
+#include "platform/platform.h"
+
+namespace vantor {
+
+struct SceneFrame {
+    uint16_t position;
+    uint64_t hash;
+    int32_t fade_level;
+    float shake_level;
+    float angle_y;
+};
+
+struct SceneRecording {
+    std::vector<SceneFrame> frames;
+    size_t stop_after = 0; // Escape after this many frames; 0: let the scene end
+};
+
+inline void record_scene_frame(const OfflineFrame& frame, void* user) {
+    auto* rec = static_cast<SceneRecording*>(user);
+    static uint32_t picture[SCREEN_PIXELS];
+    offline_frame_picture(frame, picture);
+    rec->frames.push_back(
+        {frame.position, picture_hash(picture), fade_level, shake_level, angle_y});
+    // Taken by the next frame's message pump: that frame shows nothing and the
+    // loop returns at its next position check.
+    if (rec->frames.size() == rec->stop_after)
+        offline_queue_event(frame.number + 1, OfflineEvent::escape);
+}
+
+// Fresh start-up (synthesis and every precalculation), then the song playing.
+inline void start_offline_song(int fps) {
+    offline_reset_run();
+    reset_settings();
+    offline_configure(fps, 32);
+    setup_display();
+    sound_play(song_handle);
+}
+
+template <class Loop> SceneRecording record_scene(int fps, size_t stop_after, Loop loop) {
+    start_offline_song(fps);
+    SceneRecording rec;
+    rec.stop_after = stop_after;
+    offline_set_sink(record_scene_frame, &rec);
+    loop();
+    offline_set_sink(nullptr, nullptr);
+    return rec;
+}
+
+} // namespace vantor

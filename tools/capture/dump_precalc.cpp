@@ -15,9 +15,13 @@
 #include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "platform/offline/offline.h"
+#include "scenes/beams.h"
 #include "scenes/blob.h"
+#include "scenes/cube.h"
 #include "scenes/pump.h"
+#include "scenes/swirl.h"
 #include "scenes/tunnel.h"
+#include "scenes/washer.h"
 
 namespace vantor {
 
@@ -70,6 +74,15 @@ const DumpedArray dumped_arrays[] = {
     {"glow_texture.bgra", glow_texture, sizeof glow_texture},
     {"geosphere_3.f32", geosphere_output, sizeof geosphere_output},
     {"blob_faces.i32", blob_faces, sizeof blob_faces},
+    {"washer_texture.bgra", washer_texture, sizeof washer_texture},
+    {"swirl_dim_table.bin", swirl_dim_table, sizeof swirl_dim_table},
+    {"beam_faces.i32", beam_faces, sizeof beam_faces},
+    {"dim_table.bin", dim_table, sizeof dim_table},
+    // Only the 64 rows the beams are defined on.
+    {"beam_gradient.bgra", beam_gradient, BEAM_GRADIENT_ROWS * 256 * sizeof beam_gradient[0]},
+    // The sphere object after every precalculation: the beam scene shrank it.
+    {"object_vertices.i32", object_vertices, sizeof object_vertices},
+    {"cube_cap_texture.bgra", cube_cap_texture, sizeof cube_cap_texture},
 };
 
 bool write_file(const std::string& path, const void* data, size_t bytes) {

@@ -9,6 +9,7 @@
 #include "engine/transform.h"
 #include "gen/sprites.h"
 #include "scenes/beams.h"
+#include "tests/scene_loop.h"
 
 namespace vantor {
 namespace {
@@ -147,6 +148,22 @@ TEST_F(BeamTest, ShrunkToNothingDrawsNothing) {
     draw_beam_sphere();
     EXPECT_LT(std::count(std::begin(frame_buffer), std::end(frame_buffer), 0u), SCREEN_PIXELS);
     reset_timeline_state();
+}
+
+// The first frames of the scene from a fresh start-up, inside the clip window
+// the timeline sets for it, as a regression check.
+TEST(BeamRun, FirstFramesAsRecorded) {
+    const SceneRecording rec = record_scene(60, 6, [] {
+        clip_top = clip_left = 1;
+        clip_bottom = 199;
+        clip_right = 319;
+        run_beam_scene();
+    });
+    const std::vector<uint64_t> expected = {0x5cd09c377eb3e383u, 0xf0ef1908004c9220u,
+                                            0x163e41fb4bf48577u, 0x5d9775fdec5fbecbu,
+                                            0x6ac89b9178eb745du, 0x4d496fbb92a0a26fu};
+    EXPECT_EQ(frame_hashes(rec), expected);
+    offline_reset_run();
 }
 
 } // namespace

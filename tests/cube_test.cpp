@@ -3,6 +3,7 @@
 #include "core/timeline.h"
 #include "gen/sprites.h"
 #include "scenes/cube.h"
+#include "tests/scene_loop.h"
 
 namespace vantor {
 namespace {
@@ -89,6 +90,18 @@ TEST_F(CubeTest, CapTextureIsTheFlareDoubledWithRedRaised) {
     // Flare (76, 64) is 114: texels (152..153, 128..129) get red 226.
     EXPECT_EQ(cube_cap_texture[128 * 256 + 152], 0x72E27272u);
     EXPECT_EQ(cube_cap_texture[129 * 256 + 153], 0x72E27272u);
+}
+
+// The first frames of the scene from a fresh start-up, as a regression check:
+// they change whenever anything the scene draws with changes.
+TEST(CubeRun, FirstFramesAsRecorded) {
+    const SceneRecording rec = record_scene(60, 6, [] { run_cube_scene(); });
+    const std::vector<uint64_t> expected = {0x8927538c3dcf8b83u, 0x22da2eea40524d0eu,
+                                            0xc5cbe98cde67d167u, 0x92b2334f0d93b6d4u,
+                                            0x8a87d65703cc5451u, 0xed20a8d06d8904f2u};
+    EXPECT_EQ(frame_hashes(rec), expected);
+    EXPECT_EQ(rec.frames.front().position, 0x0C00);
+    offline_reset_run();
 }
 
 } // namespace

@@ -60,3 +60,14 @@ template <class Loop> SceneRecording record_scene(int fps, size_t stop_after, Lo
 }
 
 } // namespace vantor
+
+namespace vantor {
+
+// The picture hashes of a recording, for comparison with a stored stretch.
+inline std::vector<uint64_t> frame_hashes(const SceneRecording& rec) {
+    std::vector<uint64_t> hashes;
+    for (const SceneFrame& f : rec.frames) hashes.push_back(f.hash);
+    return hashes;
+}
+
+} // namespace vantor

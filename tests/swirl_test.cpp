@@ -96,5 +96,32 @@ TEST(SwirlRun, ShakeClimbsInTheLastRowsAndTimeCountsFrames) {
     offline_reset_run();
 }
 
+// The first frames of both variants from a fresh start-up, as a regression check.
+TEST(SwirlRun, FirstFramesAsRecorded) {
+    struct Case {
+        uint8_t variant;
+        int32_t start;
+        std::vector<uint64_t> expected;
+    };
+    const Case cases[] = {
+        {0,
+         0x1200,
+         {0xed58f35019dbbf85u, 0xb6b851d7795a7368u, 0xd6deace3154fa8d1u, 0x89acce44544b059bu,
+          0x4272d89f40820940u, 0x1ab2cbf5a35c317au}},
+        {1,
+         0x1800,
+         {0x4d5742a76789f433u, 0x2c42c5f4b9c4cfc2u, 0x03895f5c02941e41u, 0xa91a74f4e47fc972u,
+          0xe76c643d08f2f805u, 0xba0e610d2b8dfe1cu}},
+    };
+    for (const Case& c : cases) {
+        // echo_image as at program start: the rays never write its top bytes.
+        std::memset(echo_image, 0, sizeof echo_image);
+        const SceneRecording rec =
+            record_scene(60, 6, [&] { run_swirl_scene(c.variant, c.start); });
+        EXPECT_EQ(frame_hashes(rec), c.expected) << "variant " << int(c.variant);
+    }
+    offline_reset_run();
+}
+
 } // namespace
 } // namespace vantor

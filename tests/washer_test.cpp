@@ -164,5 +164,15 @@ TEST_F(WasherTest, FlashAndSpinReversalAfterPosition3966) {
     offline_reset_run();
 }
 
+// The first frames of the scene from a fresh start-up, as a regression check.
+TEST_F(WasherTest, FirstFramesAsRecorded) {
+    const SceneRecording rec = record_scene(60, 6, [] { run_washer_scene(); });
+    const std::vector<uint64_t> expected = {0x8927538c3dcf8b83u, 0x72a3933bd262ef47u,
+                                            0xe3c722a9e69ef9ffu, 0xa13296448cf1b8b5u,
+                                            0xf0095a8d8874bcefu, 0x7dd5a06c048f8786u};
+    EXPECT_EQ(frame_hashes(rec), expected);
+    offline_reset_run();
+}
+
 } // namespace
 } // namespace vantor

@@ -1,0 +1,132 @@
+// Frame costs of the washer, rosette, beam sphere and cube scenes, and of their
+// heaviest passes, on the precalculated data and a mid-scene picture.
+#include <benchmark/benchmark.h>
+
+#include "core/frame.h"
+#include "core/precalc.h"
+#include "core/timeline.h"
+#include "engine/mesh.h"
+#include "gen/effects.h"
+#include "platform/offline/offline.h"
+#include "scenes/beams.h"
+#include "scenes/cube.h"
+#include "scenes/swirl.h"
+#include "scenes/tunnel.h"
+#include "scenes/washer.h"
+
+namespace vantor {
+namespace {
+
+void precalculate_once() {
+    static bool done = false;
+    if (done) return;
+    offline_reset_run();
+    offline_configure(60, 32);
+    precalculate_all();
+    done = true;
+}
+
+// A picture with something in every pixel, as the scenes inherit one.
+void busy_picture() {
+    for (int k = 0; k < SCREEN_PIXELS; ++k)
+        frame_buffer[k] = static_cast<uint32_t>(k) * 2654435761u;
+}
+
+void BM_WasherFrame(benchmark::State& state) {
+    precalculate_once();
+    reset_timeline_state();
+    busy_picture();
+    float t = 400.0f;
+    for (auto _ : state) {
+        scene_time = t * 1.2f;
+        scene_time2 = t * 0.7f;
+        update_washer_glows();
+        offset_z = -38.0f;
+        angle_y = t * 1.5f;
+        draw_washer();
+        paste_washer_picture();
+        t += 1.0f;
+    }
+}
+BENCHMARK(BM_WasherFrame);
+
+void BM_WasherPicturePaste(benchmark::State& state) {
+    precalculate_once();
+    busy_picture();
+    for (auto _ : state) paste_washer_picture();
+}
+BENCHMARK(BM_WasherPicturePaste);
+
+void BM_SwirlFrame(benchmark::State& state) {
+    precalculate_once();
+    busy_picture();
+    for (auto _ : state) {
+        darken_swirl_picture();
+        draw_swirl_glows(static_cast<uint8_t>(state.range(0)));
+        draw_swirl_rays();
+        swirl_time += 1.0f;
+    }
+}
+BENCHMARK(BM_SwirlFrame)->Arg(0)->Arg(1);
+
+void BM_SwirlRays(benchmark::State& state) {
+    precalculate_once();
+    busy_picture();
+    for (auto _ : state) {
+        draw_swirl_rays();
+        benchmark::DoNotOptimize(echo_image[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * SCREEN_PIXELS);
+}
+BENCHMARK(BM_SwirlRays);
+
+void BM_SwirlDarken(benchmark::State& state) {
+    precalculate_once();
+    busy_picture();
+    for (auto _ : state) darken_swirl_picture();
+}
+BENCHMARK(BM_SwirlDarken);
+
+void BM_BeamFrame(benchmark::State& state) {
+    precalculate_once();
+    reset_timeline_state();
+    clip_top = clip_left = 1;
+    clip_bottom = 199;
+    clip_right = 319;
+    busy_picture();
+    float t = 300.0f;
+    for (auto _ : state) {
+        angle_x = t * 1.3f;
+        angle_z = t * 0.9f;
+        sphere_centre_x = 160.0f;
+        scene_time = t * 0.6f;
+        darken_beam_picture();
+        draw_beam_sphere();
+        blur_image(frame_buffer);
+        t += 1.0f;
+    }
+    reset_timeline_state();
+}
+BENCHMARK(BM_BeamFrame);
+
+void BM_CubeFrame(benchmark::State& state) {
+    precalculate_once();
+    reset_timeline_state();
+    float e = 400.0f;
+    for (auto _ : state) {
+        offset_x = offset_y = offset_z = 0.0f;
+        draw_sphere_object(cube_sky_texture);
+        angle_y = 1.3f * e;
+        angle_z = 0.8f * e;
+        scene_time = 0.5f * e;
+        build_cube_vertices();
+        compute_vertex_normals(cube_triangles, CUBE_TRIANGLE_COUNT, cube_points, CUBE_POINT_COUNT);
+        draw_cube();
+        e += 1.0f;
+    }
+    reset_timeline_state();
+}
+BENCHMARK(BM_CubeFrame);
+
+} // namespace
+} // namespace vantor

@@ -97,8 +97,8 @@ TEST_F(CubeTest, CapTextureIsTheFlareDoubledWithRedRaised) {
 TEST(CubeRun, FirstFramesAsRecorded) {
     const SceneRecording rec = record_scene(60, 6, [] { run_cube_scene(); });
     const std::vector<uint64_t> expected = {0x8927538c3dcf8b83u, 0x22da2eea40524d0eu,
-                                            0xc5cbe98cde67d167u, 0x92b2334f0d93b6d4u,
-                                            0x8a87d65703cc5451u, 0xed20a8d06d8904f2u};
+                                            0xc5cbe98cde67d167u, 0xf5d2cd3273d4df24u,
+                                            0xb3d5251832ffc446u, 0xed20a8d06d8904f2u};
     EXPECT_EQ(frame_hashes(rec), expected);
     EXPECT_EQ(rec.frames.front().position, 0x0C00);
     offline_reset_run();

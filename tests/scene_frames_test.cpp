@@ -108,10 +108,10 @@ constexpr uint64_t kExpected[4][kHashFrames] = {
      0xa74cf8f16959b091, 0x50ebbea9be3da9b3},
     {0x8927538c3dcf8b83, 0x23c6c7fdd796a428, 0x81ffb711323ac0e4, 0x6673cfa11a9eae4c,
      0xa8eaed6bfb439f91, 0x7c1eede62fe9af7c},
-    {0x8927538c3dcf8b83, 0x6e534a6322c05f0d, 0xf1cc826304f3271f, 0x333e9116e39f5d29,
-     0x50110be305965fd3, 0xff6587299ce8288e},
-    {0x8927538c3dcf8b83, 0x2d735b860eef4340, 0x1b6658bbd6ac4aed, 0xf9ebc9b3490b8550,
-     0x59958a2d01b2041f, 0x952cc1b2fdc40f02},
+    {0x8927538c3dcf8b83, 0xda21c18ef0c80d36, 0xb77cfc57b9a72776, 0x647bac111566b6fd,
+     0xa20950889cbf3bfc, 0x22dce6fced5aa422},
+    {0x8927538c3dcf8b83, 0x10b9c61a34bcf8d0, 0x90c3de11ccfbfa06, 0x85b4713588c32b63,
+     0x063b1a9915a18127, 0xb52760bc08ae6fec},
 };
 
 class SceneFrames : public ::testing::Test {

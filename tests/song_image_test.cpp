@@ -410,6 +410,7 @@ TEST_F(SongImage, PlayerLoadsOneLoopOfTheSong) {
 // The song's own rules: what the visuals rely on and what keeps it a song.
 TEST_F(SongImage, SongKeepsItsRules) {
     const Patterns song = patterns();
+    bool played[256] = {};
     for (int o = 0; o < ORDERS; ++o) {
         bool notes = false;
         for (int row = 0; row < ROWS; ++row) {
@@ -428,10 +429,21 @@ TEST_F(SongImage, SongKeepsItsRules) {
             }
         }
         EXPECT_TRUE(notes) << "order " << o;
+        for (const auto& row : song[o])
+            for (const Cell& c : row)
+                if (c.note >= 1 && c.note <= 96) played[c.instrument] = true;
         if (o > 0) {
             EXPECT_NE(std::memcmp(&song[o], &song[o - 1], sizeof song[o]), 0) << "order " << o;
         }
     }
+    // Every synthesized instrument is heard somewhere, and nothing plays an
+    // instrument without a sample.
+    for (int n :
+         {1, 3, 4, 11, 14, 15, 18, 19, 20, 21, 26, 27, 28, 29, 30, 34, 35, 38, 39, 40, 41, 42})
+        EXPECT_TRUE(played[n]) << "instrument " << n;
+    int sampled = 0;
+    for (int n = 1; n < 256; ++n) sampled += played[n];
+    EXPECT_EQ(sampled, 22);
 }
 
 // A drum hit (kick, snares, hats, crash) on the cue's row or the row after.

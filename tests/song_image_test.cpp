@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -405,6 +406,28 @@ TEST_F(SongImage, PlayerLoadsOneLoopOfTheSong) {
     // 39 orders of 128 rows of 3 ticks of 2.5/140 s: 267.43 s.
     EXPECT_NEAR(openmpt_module_get_duration_seconds(m), 267.4, 0.05);
     openmpt_module_destroy(m);
+}
+
+// One whole pass rendered as the program plays it (44100 Hz stereo, the
+// player's default gain) stays below full scale everywhere.
+TEST_F(SongImage, WholeSongNeverClips) {
+    openmpt_module* m = openmpt_module_create_from_memory2(
+        song_image, SONG_IMAGE_SIZE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    openmpt_module_ctl_set_integer(m, "dither", 0);
+    static int16_t block[2 * 4096];
+    int peak = 0;
+    size_t frames = 0, n;
+    while ((n = openmpt_module_read_interleaved_stereo(m, 44100, 4096, block)) > 0) {
+        for (size_t i = 0; i < 2 * n; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(block[i])));
+        frames += n;
+    }
+    openmpt_module_destroy(m);
+    EXPECT_GT(frames, 44100u * 266);
+    EXPECT_LT(peak, 32767);
+    EXPECT_GT(peak, 8192); // and it is not near silence either
+    RecordProperty("peak", peak);
 }
 
 // The song's own rules: what the visuals rely on and what keeps it a song.

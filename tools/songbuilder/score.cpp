@@ -1,5 +1,6 @@
 #include "tools/songbuilder/score.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,9 @@ namespace {
 // on each tick after a row's first, so two such rows silence a full note.
 constexpr uint8_t VOLUME_SLIDE_DOWN = 0x6C;
 constexpr int SLIDE = -2;
+// An accented hit (X): a quarter louder than the instrument's level, at most
+// full volume.
+constexpr int ACCENT = -3;
 
 struct Instrument {
     int number = 0;
@@ -27,7 +31,7 @@ struct Event {
     int row = 0;
     Kind kind = Kind::none;
     int note = 0;
-    int volume = -1;
+    int volume = -1; // -1 none, or SLIDE, or ACCENT
     int effect = -1, param = 0;
 };
 
@@ -113,7 +117,7 @@ bool parse_token(Reader& r, int line, const std::string& tok, int& length, Event
         ev.kind = Kind::hit;
     } else if (base == "X") {
         ev.kind = Kind::hit;
-        ev.volume = 0x40;
+        ev.volume = ACCENT;
     } else if (base == "o") {
         ev.kind = Kind::hit;
         ev.volume = 0x18;
@@ -190,7 +194,7 @@ bool read_grid(Reader& r, const Statement& st, const std::vector<std::string>& h
             ev.kind = Kind::hit;
             break;
         case 'X':
-            ev.kind = Kind::hit, ev.volume = 0x40;
+            ev.kind = Kind::hit, ev.volume = ACCENT;
             break;
         case 'o':
             ev.kind = Kind::hit, ev.volume = 0x18;
@@ -313,6 +317,7 @@ bool place_channel(Reader& r, const Line& l, Pattern& pat) {
                 }
                 int vol = ev.volume;
                 if (vol >= 0 && scale >= 0) vol = vol * scale / 0x40;
+                if (vol == ACCENT) vol = scale < 0 ? 0x40 : std::min(0x40, scale * 5 / 4);
                 if (vol == -1 && scale >= 0 && c.instrument) vol = scale;
                 if (vol >= 0) c.volume = static_cast<uint8_t>(0x10 + vol);
                 if (vol == SLIDE) c.volume = VOLUME_SLIDE_DOWN;

@@ -88,7 +88,8 @@ void prepare_beam_scene() {
                 g > 0 ? static_cast<uint32_t>(g) * 0x010101u : 0;
         }
     }
-    // The load values of the screen mapping and the cue stage.
+    // The load values of the screen mapping and the cue stage, also when the
+    // show is run again in the same process (offline).
     sphere_centre_x = 160.0f;
     sphere_centre_y = 0.0f;
     sphere_scale_x = sphere_scale_y = 1.0f;

@@ -30,6 +30,8 @@ inline uint32_t dim_pixel(uint32_t p) {
 } // namespace
 
 void prepare_swirl_scene() {
+    // The count starts where the program starts it, also when the show is run
+    // again in the same process (offline).
     swirl_time = 0.0f;
     for (int j = 0; j < 256; ++j)
         swirl_dim_table[j] = static_cast<uint8_t>(trunc_i32(ld(j) / 1.16));

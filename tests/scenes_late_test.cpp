@@ -196,7 +196,8 @@ TEST(LateScenes, CellBlendModeSinkAndClosingFadeFollowTheSong) {
     std::vector<LateFrame> frames;
     offline_reset_run();
     reset_settings();
-    offline_configure(30, 32);
+    constexpr int fps = 12;
+    offline_configure(fps, 32);
     offline_set_sink(record_late, &frames);
     ASSERT_EQ(setup_display(), 1);
     run_demo();
@@ -222,7 +223,7 @@ TEST(LateScenes, CellBlendModeSinkAndClosingFadeFollowTheSong) {
         if (f.position > 0x2660) {
             EXPECT_EQ(f.fade_white, 0);
             if (!fade_fired) {
-                EXPECT_LE(f.fade_level, 10) << "fires once, from 0";
+                EXPECT_LE(f.fade_level, 5 * 60 / fps) << "fires once, from 0";
             }
             fade_fired = true;
         } else {

@@ -87,12 +87,19 @@ void end_show() {
     offline_reset_run();
 }
 
-// The whole show after start-up, frames only.
-void BM_WholeShowFrames(benchmark::State& state) {
+// The whole show after start-up. The song is rendered in step with the virtual
+// clock either way, since the position comes from it; with sound, every frame
+// also takes the samples rendered since the last one, as a capture does.
+void take_sound(const OfflineFrame&, void*) {
+    static int16_t pcm[48000 * 2];
+    while (offline_sound_pcm(pcm, 48000) == 48000) {}
+}
+
+void run_whole_show(benchmark::State& state, FrameSink sink) {
     uint64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        start_show(nullptr, nullptr);
+        start_show(sink, nullptr);
         state.ResumeTiming();
         run_demo();
         state.PauseTiming();
@@ -102,10 +109,20 @@ void BM_WholeShowFrames(benchmark::State& state) {
     }
     state.counters["frames"] = static_cast<double>(frames);
 }
+
+void BM_WholeShowFrames(benchmark::State& state) {
+    run_whole_show(state, nullptr);
+}
 BENCHMARK(BM_WholeShowFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_WholeShowWithSound(benchmark::State& state) {
+    run_whole_show(state, take_sound);
+}
+BENCHMARK(BM_WholeShowWithSound)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Per-step frame costs of real offline runs: the time between two presents of
-// the same step is that frame's whole render work. One image copy is timed
+// the same step is that frame's whole render work (and the rendering of the
+// song up to the frame's position reads, about 1/60 s of sound). One image copy is timed
 // after every frame, outside the frame times, so both see the same load.
 struct StepRecord {
     std::vector<double> frame_seconds[STEPS + 1];

@@ -179,12 +179,42 @@ uint32_t add_saturated(uint32_t a, uint32_t b) {
 
 // Modes of the textured rasterizer: 0 replace, 1 average, 2 add. Texels are
 // sampled first and the coordinates advanced after.
+// Four lanes of 32 bits, as one vector register holds them.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+
+// Texel indexes of pixels i to i + 3 from u and v in four lanes: v's high
+// byte above u's.
+inline Lanes texel_indexes(Lanes u, Lanes v) {
+    return (v & 0xFF00u) | ((u >> 8) & 0xFFu);
+}
+
+// Modes of the textured rasterizer: 0 replace, 1 average, 2 add. Texels are
+// sampled first and the coordinates advanced after.
 template <int Mode> struct TexturedPixels {
     const uint32_t* texture;
     void operator()(uint32_t* p, int32_t count, const uint32_t* at, const uint32_t* per) const {
         uint32_t u = at[0], v = at[1];
         const uint32_t du = per[0], dv = per[1];
-        for (int32_t i = 0; i < count; ++i) {
+        int32_t i = 0;
+        if constexpr (Mode == 0) {
+            // Four pixels' coordinates a step: after k steps u is its start plus
+            // k steps, wrapping like the running sum.
+            Lanes u4 = {u, u + du, u + 2 * du, u + 3 * du};
+            Lanes v4 = {v, v + dv, v + 2 * dv, v + 3 * dv};
+            const uint32_t du4 = 4 * du, dv4 = 4 * dv;
+            for (; i + 4 <= count; i += 4) {
+                const Lanes index = texel_indexes(u4, v4);
+                p[i] = texture[index[0]];
+                p[i + 1] = texture[index[1]];
+                p[i + 2] = texture[index[2]];
+                p[i + 3] = texture[index[3]];
+                u4 += du4;
+                v4 += dv4;
+            }
+            u += static_cast<uint32_t>(i) * du;
+            v += static_cast<uint32_t>(i) * dv;
+        }
+        for (; i < count; ++i) {
             const uint32_t t = texel(texture, u, v);
             if constexpr (Mode == 0) {
                 p[i] = t;

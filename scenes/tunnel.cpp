@@ -65,13 +65,18 @@ void tunnel_add_pixel(int x, int y, uint8_t red_add, uint8_t green_add, uint8_t 
     p[2] = fade_add_table[red_add][p[2]];
 }
 
+// The quarter sums of every echo pixel of rows 1 to 198, which hold every
+// pixel the zoom samples: one pass the compiler runs several pixels at a time,
+// then one look-up per output pixel.
+alignas(64) static uint32_t tunnel_sums[320 * 200];
+
 void tunnel_zoom() {
+    for (int s = 320; s < 199 * 320; ++s)
+        tunnel_sums[s] = quarter(echo_image[s - 1]) + quarter(echo_image[s + 1]) +
+                         quarter(echo_image[s + 320]) + quarter(echo_image[s - 320]);
     // Outputs run backwards from row 199, which turns the picture by 180 degrees.
-    for (int k = 0; k < TUNNEL_ZOOM_ENTRIES; ++k) {
-        const int32_t s = tunnel_zoom_table[k];
-        frame_buffer[199 * 320 - k] = quarter(echo_image[s - 1]) + quarter(echo_image[s + 1]) +
-                                      quarter(echo_image[s + 320]) + quarter(echo_image[s - 320]);
-    }
+    for (int k = 0; k < TUNNEL_ZOOM_ENTRIES; ++k)
+        frame_buffer[199 * 320 - k] = tunnel_sums[tunnel_zoom_table[k]];
 }
 
 void tunnel_move_stars() {
@@ -109,9 +114,22 @@ void tunnel_darken_echo() {
 
 void tunnel_blur() {
     // In place, so the left and upper neighbours already hold their new values.
+    // Only the left one is this row's: the other three quarters of a row are
+    // summed first, several pixels at a time, leaving one add per pixel in
+    // the chain that carries the left neighbour along.
     uint32_t* p = frame_buffer;
-    for (int i = 321; i < 199 * 320; ++i)
-        p[i] = quarter(p[i - 1]) + quarter(p[i + 1]) + quarter(p[i - 320]) + quarter(p[i + 320]);
+    uint32_t rest[320];
+    for (int row = 1; row < 199; ++row) {
+        const int begin = row == 1 ? 321 : row * 320;
+        const int end = (row + 1) * 320;
+        for (int i = begin; i < end; ++i)
+            rest[i - row * 320] = quarter(p[i + 1]) + quarter(p[i - 320]) + quarter(p[i + 320]);
+        uint32_t left = p[begin - 1];
+        for (int i = begin; i < end; ++i) {
+            left = quarter(left) + rest[i - row * 320];
+            p[i] = left;
+        }
+    }
     // Linear addressing runs past the image into echo_image for the last row.
     for (int i = 199 * 320; i < 200 * 320; ++i) {
         const uint32_t right = i + 1 < 200 * 320 ? p[i + 1] : echo_image[0];

@@ -228,6 +228,24 @@ TEST_F(CaptureRun, PngFramesAndStillsAreTheHashedPictures) {
     EXPECT_EQ(picture_hash(still.data()), frames[first_at_8].hash);
 }
 
+TEST_F(CaptureRun, AStretchHasTheShowsSoundAtItsTime) {
+    ASSERT_EQ(run({"--to", "0x0100", "--wav", path("all.wav"), "--quiet"}).status, 0);
+    ASSERT_EQ(
+        run({"--from", "0x0040", "--to", "0x0100", "--wav", path("part.wav"), "--quiet"}).status,
+        0);
+    const std::string all = read_file(path("all.wav")).substr(44);
+    const std::string part = read_file(path("part.wav")).substr(44);
+    ASSERT_GT(part.size(), 0u);
+    ASSERT_LT(part.size(), all.size());
+    EXPECT_TRUE(all.compare(all.size() - part.size(), part.size(), part) == 0);
+    // Silence for the start-up's black frame, then the song from the first
+    // scene frame on: 735 stereo samples of 1/60 s at 44100 Hz.
+    const size_t first_sound = all.find_first_not_of('\0');
+    ASSERT_NE(first_sound, std::string::npos);
+    EXPECT_GE(first_sound, 735u * 4);
+    EXPECT_LT(first_sound, 735u * 4 + 44100u * 4);
+}
+
 TEST_F(CaptureRun, TwoRunsGiveTheSameFiles) {
     std::vector<std::string> outputs[2];
     for (int i = 0; i < 2; ++i) {

@@ -8,12 +8,6 @@
 
 namespace vantor {
 
-// The offline sound's rendered samples of the song, interleaved, in the order
-// rendered and each handed out once; absent until the offline sound renders
-// the song, and then the capture's sound is silence.
-uint32_t offline_sound_pcm(int16_t* out, uint32_t max_frames) __attribute__((weak));
-int offline_sound_channels() __attribute__((weak));
-
 namespace {
 
 // Song samples received and not yet used: song sample n is sample
@@ -33,7 +27,6 @@ uint64_t song_first(int fps, int rate) {
 
 void collect() {
     if (song_start == SONG_NOT_PLAYING) song_start = offline_song_start();
-    if (!offline_sound_pcm || !offline_sound_channels) return;
     channels = offline_sound_channels();
     static int16_t chunk[4096 * 2];
     for (;;) {

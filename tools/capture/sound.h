@@ -1,7 +1,8 @@
 // The show's sound for the capture, on the grid of the virtual clock: sample s
 // starts at s / rate seconds of virtual time, so the frame presented at t_k
 // holds the samples floor(t_k x rate) .. floor(t_k+1 x rate) - 1. Before the
-// song starts, and wherever the offline sound renders nothing, it is silence.
+// song starts it is silence; song sample 0 is the first capture sample at or
+// after the song's start, less than one sample late.
 #pragma once
 #include <cstdint>
 

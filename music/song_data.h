@@ -19,4 +19,10 @@ extern const uint8_t song_instrument_headers[SONG_INSTRUMENT_HEADERS_SIZE];
 // fill their room.
 extern const uint32_t song_natural_pattern_bytes;
 
+// Lays out a whole image (SONG_IMAGE_SIZE bytes) from a head and a block of
+// instrument headers of the sizes above, as build_song_image does with the
+// embedded ones. False, with the image all zero, when the headers do not
+// describe the song's layout; nothing is written outside the image either way.
+bool lay_out_song_image(const uint8_t* head, const uint8_t* headers, uint8_t* image);
+
 } // namespace vantor

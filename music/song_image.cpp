@@ -22,23 +22,23 @@ constexpr uint32_t EMPTY_HEADER = 29, SAMPLED_HEADER = 263, SAMPLE_HEADER = 40;
 
 } // namespace
 
-bool build_song_image() {
-    std::memset(song_image, 0, SONG_IMAGE_SIZE);
-    std::memcpy(song_image, song_head, SONG_PATTERNS_END);
+bool lay_out_song_image(const uint8_t* head, const uint8_t* headers, uint8_t* image) {
+    std::memset(image, 0, SONG_IMAGE_SIZE);
+    std::memcpy(image, head, SONG_PATTERNS_END);
     // The instrument headers decide where everything after them goes, so each
     // size is checked before anything is copied by it.
     uint32_t from = 0, to = SONG_PATTERNS_END;
     int slot = 0;
     for (int instrument = 0; instrument < 42; ++instrument) {
         if (SONG_INSTRUMENT_HEADERS_SIZE - from < EMPTY_HEADER) break;
-        const uint8_t* header = song_instrument_headers + from;
+        const uint8_t* header = headers + from;
         const uint32_t size = read32(header);
         const uint32_t samples = read16(header + 27);
         const bool sampled = size == SAMPLED_HEADER && samples == 1;
         if (!sampled && !(size == EMPTY_HEADER && samples == 0)) break;
         const uint32_t chunk = sampled ? SAMPLED_HEADER + SAMPLE_HEADER : EMPTY_HEADER;
         if (SONG_INSTRUMENT_HEADERS_SIZE - from < chunk || SONG_IMAGE_SIZE - to < chunk) break;
-        std::memcpy(song_image + to, header, chunk);
+        std::memcpy(image + to, header, chunk);
         from += chunk;
         to += chunk;
         if (sampled) {
@@ -55,8 +55,12 @@ bool build_song_image() {
     if (from == SONG_INSTRUMENT_HEADERS_SIZE && to == SONG_IMAGE_SIZE && slot == SAMPLE_SLOTS)
         return true;
     // Not a whole image: leave nothing a player could take for a song.
-    std::memset(song_image, 0, SONG_IMAGE_SIZE);
+    std::memset(image, 0, SONG_IMAGE_SIZE);
     return false;
+}
+
+bool build_song_image() {
+    return lay_out_song_image(song_head, song_instrument_headers, song_image);
 }
 
 } // namespace vantor

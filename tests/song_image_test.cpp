@@ -393,6 +393,41 @@ TEST_F(SongImage, LayoutIsRepeatableAndKeepsTheSlotsForTheSynthesizer) {
     EXPECT_TRUE(std::equal(synthesized.begin(), synthesized.end(), song_image));
 }
 
+// Damaged instrument headers are caught before they place anything: the image
+// comes out all zero and nothing beyond it is touched.
+TEST_F(SongImage, DamagedHeadersGiveNoImage) {
+    struct Damage {
+        const char* what;
+        uint32_t at;    // offset in the instrument headers block
+        uint32_t value; // written as 32 bits there
+    };
+    const uint32_t second = 263 + 40; // instrument 2 follows instrument 1's headers
+    const Damage cases[] = {
+        {"header size", 0, 0x7FFFFFFF},
+        {"header size of an empty instrument", second, 263},
+        {"sample count", 27, 2},
+        {"sample length", 263, 0xFFFFFF00},
+        {"sample length one byte short", 263, 32771},
+        {"empty instrument claiming a sample", second + 27, 1},
+    };
+    std::vector<uint8_t> headers(song_instrument_headers,
+                                 song_instrument_headers + SONG_INSTRUMENT_HEADERS_SIZE);
+    std::vector<uint8_t> image(SONG_IMAGE_SIZE + 64, 0xA5);
+    ASSERT_TRUE(lay_out_song_image(song_head, headers.data(), image.data()));
+    for (const Damage& d : cases) {
+        std::vector<uint8_t> bad = headers;
+        for (int k = 0; k < 4; ++k) bad[d.at + k] = static_cast<uint8_t>(d.value >> (8 * k));
+        std::fill(image.begin(), image.end(), 0xA5);
+        EXPECT_FALSE(lay_out_song_image(song_head, bad.data(), image.data())) << d.what;
+        EXPECT_TRUE(std::all_of(image.begin(), image.begin() + SONG_IMAGE_SIZE, [](uint8_t b) {
+            return b == 0;
+        })) << d.what;
+        EXPECT_TRUE(std::all_of(image.begin() + SONG_IMAGE_SIZE, image.end(), [](uint8_t b) {
+            return b == 0xA5;
+        })) << d.what;
+    }
+}
+
 TEST_F(SongImage, PlayerLoadsOneLoopOfTheSong) {
     int error = 0;
     openmpt_module* m = openmpt_module_create_from_memory2(

@@ -8,13 +8,15 @@
 namespace vantor {
 
 inline constexpr int ICON_SIZE = 64;
+inline constexpr int MAX_ICON_SIZE = 256;
 
-// Fills rgba with ICON_SIZE x ICON_SIZE pixels of four bytes R, G, B, A
-// (straight alpha), top row first.
-inline void build_program_icon(uint8_t* rgba) {
-    const double c = (ICON_SIZE - 1) / 2.0;
-    for (int y = 0; y < ICON_SIZE; ++y) {
-        for (int x = 0; x < ICON_SIZE; ++x) {
+// Fills rgba with size x size pixels of four bytes R, G, B, A (straight alpha),
+// top row first. The formula works on the unit disc, so every size shows the
+// same picture, sampled at its own resolution.
+inline void build_program_icon(uint8_t* rgba, int size) {
+    const double c = (size - 1) / 2.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             const double dx = (x - c) / c, dy = (y - c) / c;
             const double r = std::sqrt(dx * dx + dy * dy);
             const double core = std::exp(-r * r * 14.0);
@@ -28,13 +30,18 @@ inline void build_program_icon(uint8_t* rgba) {
             const double red = std::fmin(1.0, v * 1.6);
             const double green = std::fmin(1.0, v * v * 1.5);
             const double blue = std::fmin(1.0, 0.35 * v + v * v * v * 1.2);
-            uint8_t* p = rgba + (y * ICON_SIZE + x) * 4;
+            uint8_t* p = rgba + (y * size + x) * 4;
             p[0] = static_cast<uint8_t>(red * 255.0 + 0.5);
             p[1] = static_cast<uint8_t>(green * 255.0 + 0.5);
             p[2] = static_cast<uint8_t>(blue * 255.0 + 0.5);
             p[3] = static_cast<uint8_t>(std::fmin(1.0, v * 1.8) * 255.0 + 0.5);
         }
     }
+}
+
+// The icon of the window and the dialogs.
+inline void build_program_icon(uint8_t* rgba) {
+    build_program_icon(rgba, ICON_SIZE);
 }
 
 } // namespace vantor

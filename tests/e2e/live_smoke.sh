@@ -2,89 +2,26 @@
 # End-to-end check of the real program on a virtual X server: drives the options
 # dialog with the mouse, sees the progress dialog and the demo window, checks
 # the window's client area and that it shows a picture, and that Escape and the
-# close box end the program with exit code 1.
+# close box end the program with exit code 1; Escape while the start-up works
+# is ignored.
 #   live_smoke.sh PROGRAM [SHOT_DIR]
 # Exits 77 (skipped) when the X tools are missing. Screenshots go to SHOT_DIR
 # (default: a temporary folder that is removed).
 set -uo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool xwininfo import convert compare python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
-done
+source "$here/xserver.sh"
 keep_shots=1
 shots=${2:-}
 if [ -z "$shots" ]; then
   shots=$(mktemp -d)
   keep_shots=0
+  cleanup_hooks+=('rm -rf "$shots"')
 fi
 mkdir -p "$shots"
 
-fail() { echo "FAIL: $*"; exit 1; }
-
-# A free display of our own.
-displayfile=$(mktemp)
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$displayfile" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
-[ -s "$displayfile" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$displayfile")
+start_xvfb
 export SDL_AUDIODRIVER=dummy
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -f "$displayfile"
-  [ "$keep_shots" = 1 ] || rm -rf "$shots"
-}
-trap cleanup EXIT
-
-# window_id NAME: the id of the top-level window with exactly that name, if any.
-window_id() {
-  xwininfo -root -children | awk -v name=" \"$1\": " 'index($0, name) { print $1; exit }'
-}
-wait_window() { # NAME SECONDS
-  local id
-  for _ in $(seq $(($2 * 20))); do
-    id=$(window_id "$1")
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
-}
-geometry() { # ID -> "x y w h"
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-}
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
-# mean_level FILE X Y W H: the mean brightness (0..255) of a region of a picture.
-mean_level() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(255*mean)]' info:
-}
-# max_level FILE X Y W H: the brightest channel value in a region.
-max_level() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:int(255*maxima)]' info:
-}
-# region_hash FILE X Y W H
-region_hash() { convert "$1" -crop "$4x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1; }
-# exit_code_within SECONDS: waits for the program, sets code to its exit code.
-exit_code_within() {
-  local limit=$(($1 * 20))
-  for _ in $(seq $limit); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      code=$?
-      pid=
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
-options_title='Quandrel -> Vantor 64k'
 
 # Run 1: Doubled follows the mode, START opens the progress dialog and then the
 # 320x200 demo window, Escape ends it.
@@ -152,11 +89,11 @@ for round in 1 2; do
   about=$(wait_window "About" 5) || fail "About did not open (round $round)"
   sleep 0.3
   [ "$round" = 1 ] && import -window root "$shots/about.png"
-  python3 "$here/wm_close.py" "$about"
+  close_window "$about"
   for _ in $(seq 40); do [ -z "$(window_id "About")" ] && break; sleep 0.05; done
   [ -z "$(window_id "About")" ] || fail "About did not close"
 done
-python3 "$here/wm_close.py" "$dialog"
+close_window "$dialog"
 others=
 for _ in $(seq 40); do
   kill -0 "$pid" 2>/dev/null || break
@@ -191,7 +128,7 @@ left_band=$(max_level "$shots/fullscreen.png" 0 0 192 768)
 echo "full screen: picture $picture, odd row $odd_row, odd column $odd_column, bands $top_band $left_band"
 [ "$picture" -gt 0 ] && [ "$odd_row" = 0 ] && [ "$odd_column" = 0 ] && [ "$top_band" = 0 ] &&
   [ "$left_band" = 0 ] || fail "not the full-screen dot grid"
-python3 "$here/wm_close.py" "$demo"
+close_window "$demo"
 exit_code_within 1 || fail "still running 1 s after closing the window"
 [ "$code" = 1 ] || fail "exit code $code after closing the window, not 1"
 echo "window close: exit code 1"
@@ -220,4 +157,32 @@ xdotool mousemove $((dx + 320)) $((dy + 200))
 xdotool key Escape
 exit_code_within 1 || fail "still running 1 s after Escape (run 4)"
 [ "$code" = 1 ] || fail "exit code $code after Escape, not 1 (run 4)"
+
+# Run 5: Escape while the "Please wait..." dialog is up goes to the dialog,
+# which ignores it: the start-up goes on and the show starts. The demo window's
+# close box then ends the program.
+"$program" &
+pid=$!
+open_options
+press_start
+progress=$(wait_window "Please wait..." 10) || fail "no progress dialog (run 5)"
+read -r px py pw ph <<<"$(geometry "$progress")"
+xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
+xdotool windowfocus "$progress" 2>/dev/null
+for _ in 1 2 3; do
+  xdotool key Escape
+  sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null || fail "Escape during the start-up ended the program"
+demo=$(wait_window " Vantor" 30) || fail "no demo window after Escape during the start-up"
+sleep 1.5
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+import -window root "$shots/after_start_escape.png"
+level=$(mean_level "$shots/after_start_escape.png" "$dx" "$dy" "$dw" "$dh")
+echo "after Escape during the start-up: window ${dw}x${dh}, mean level $level"
+[ "$level" -gt 0 ] || fail "the demo window is black after Escape during the start-up"
+close_window "$demo"
+exit_code_within 1 || fail "still running 1 s after the demo window's close box"
+[ "$code" = 1 ] || fail "exit code $code after the demo window's close box, not 1"
+echo "demo window close box: exit code 1"
 echo "PASS"

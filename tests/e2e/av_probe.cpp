@@ -1,0 +1,117 @@
+// Link-time probe of the live program for the end-to-end sound checks: the same
+// objects as vantor, with the song position read, the present and the opening
+// of the audio device wrapped (ld --wrap), so that every shown frame is logged
+// with the moment it was shown and the position the program had read for it,
+// and every block the audio device takes with the moment it took it. With
+// SDL's disk driver a block is written out as soon as it is filled, and the
+// driver then waits for the block's duration before it takes the next: the
+// device plays a block from the moment it is filled until the next one is.
+//
+// Log (VANTOR_AV_LOG, written at exit), one event per line, times in
+// nanoseconds of the monotonic clock:
+//   frame SHOWN_NS POSITION READ_NS     a frame was shown (position as read)
+//   block NS FRAMES                     a block for the device was filled;
+//                                       FRAMES were filled before it
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Event {
+    char kind; // 'f' frame, 'b' block
+    int64_t at;
+    int64_t value;
+    int64_t read_at;
+};
+
+// Enough for several minutes of frames and blocks.
+constexpr int MAX_EVENTS = 1 << 18;
+Event events[MAX_EVENTS];
+std::atomic<int> event_count{0};
+
+void record(char kind, int64_t at, int64_t value, int64_t read_at) {
+    const int i = event_count.fetch_add(1);
+    if (i < MAX_EVENTS) events[i] = {kind, at, value, read_at};
+}
+
+uint32_t last_position = 0;
+int64_t last_read = 0;
+
+SDL_AudioCallback program_callback = nullptr;
+int bytes_per_frame = 4;
+int64_t frames_taken = 0;
+
+// Logged when the program has filled the block: the driver writes it out
+// right after.
+void probe_callback(void* user, Uint8* stream, int length) {
+    program_callback(user, stream, length);
+    record('b', now_ns(), frames_taken, 0);
+    frames_taken += length / bytes_per_frame;
+}
+
+void write_log() {
+    const char* path = std::getenv("VANTOR_AV_LOG");
+    if (!path) return;
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    const int n = event_count.load() < MAX_EVENTS ? event_count.load() : MAX_EVENTS;
+    for (int i = 0; i < n; ++i) {
+        const Event& e = events[i];
+        if (e.kind == 'f')
+            std::fprintf(f, "frame %lld %u %lld\n", static_cast<long long>(e.at),
+                         static_cast<unsigned>(e.value), static_cast<long long>(e.read_at));
+        else
+            std::fprintf(f, "block %lld %lld\n", static_cast<long long>(e.at),
+                         static_cast<long long>(e.value));
+    }
+    std::fclose(f);
+}
+
+struct Start {
+    Start() { std::atexit(write_log); }
+} start;
+
+} // namespace
+
+extern "C" {
+uint32_t __real__ZN6vantor14sound_positionEj(uint32_t handle);
+void __real__ZN6vantor14blit_offscreenEv();
+SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char* device, int iscapture,
+                                             const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
+                                             int allowed_changes);
+
+uint32_t __wrap__ZN6vantor14sound_positionEj(uint32_t handle) {
+    const uint32_t p = __real__ZN6vantor14sound_positionEj(handle);
+    last_position = p;
+    last_read = now_ns();
+    return p;
+}
+
+void __wrap__ZN6vantor14blit_offscreenEv() {
+    __real__ZN6vantor14blit_offscreenEv();
+    record('f', now_ns(), last_position, last_read);
+}
+
+// The program asks for 16-bit samples and no changes, so a frame is two bytes
+// per channel.
+SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int iscapture,
+                                             const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
+                                             int allowed_changes) {
+    SDL_AudioSpec spec = *desired;
+    program_callback = desired->callback;
+    bytes_per_frame = 2 * desired->channels;
+    spec.callback = probe_callback;
+    return __real_SDL_OpenAudioDevice(device, iscapture, &spec, obtained, allowed_changes);
+}
+}

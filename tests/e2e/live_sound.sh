@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# End-to-end check of the sound that reaches the device, on a virtual X server
+# with SDL's disk audio driver (the device writes what it plays into a file):
+#   1. the real program with 22050 Hz mono chosen in the options dialog: the
+#      sound written has that rate and one channel and matches the offline
+#      render of the same stretch in level and drum hits; its resident memory
+#      stays flat while the show runs;
+#   2. the probe (the program's objects with its position reads and presents
+#      logged) with the default 44100 Hz stereo: the same comparison, and every
+#      frame shown against the sound the device played at that moment.
+#   live_sound.sh PROGRAM PROBE CAPTURE_TOOL [OUT_DIR] [SECONDS]
+# OUT_DIR keeps the sound files, logs and screenshots (default: a temporary
+# folder that is removed). SECONDS of show per run (default 27: the first kick
+# drums come at 20.6 s). Exits 77 (skipped) when the X tools are missing.
+set -uo pipefail
+program=$1
+probe=$2
+capture=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xserver.sh"
+out=${4:-}
+seconds=${5:-27}
+if [ -z "$out" ]; then
+  out=$(mktemp -d)
+  cleanup_hooks+=('rm -rf "$out"')
+fi
+mkdir -p "$out"
+
+start_xvfb
+export SDL_AUDIODRIVER=disk
+
+# The offline renders of the same stretch: the show from its start to the end
+# of order 4, at both sound settings.
+"$capture" --quiet --force --to 0x0500 --rate 22050 --mono --wav "$out/offline_22050_mono.wav" ||
+  fail "offline render at 22050 Hz mono"
+"$capture" --quiet --force --to 0x0500 --wav "$out/offline_44100_stereo.wav" ||
+  fail "offline render at 44100 Hz stereo"
+
+# rss_kib PID: the resident size in KiB, empty once the process is gone.
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
+
+# show_for SECONDS: lets the show run, sampling the resident size twice a
+# second into $out/rss.txt (seconds since the window opened, KiB).
+show_for() {
+  local n=$(($1 * 2)) i
+  : >"$out/rss.txt"
+  for i in $(seq "$n"); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended during the show"
+    echo "$((i / 2)).$((i % 2 * 5)) $(rss_kib "$pid")" >>"$out/rss.txt"
+    sleep 0.5
+  done
+}
+
+end_with_escape() { # DEMO_ID
+  read -r dx dy dw dh <<<"$(geometry "$1")"
+  xdotool mousemove $((dx + dw / 2)) $((dy + dh / 2))
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool key Escape
+  exit_code_within 1 || fail "still running 1 s after Escape"
+  [ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
+}
+
+# Run 1: the real program, 22050 Hz mono. The rate list opens over its current
+# entry, one entry up is 22050 Hz; the Stereo box is below the list.
+export SDL_DISKAUDIOFILE="$out/live_22050_mono.raw"
+rm -f "$SDL_DISKAUDIOFILE"
+"$program" &
+pid=$!
+open_options
+click $((ox + 163)) $((oy + 156))
+xdotool key Up
+sleep 0.2
+xdotool key Return
+sleep 0.3
+click $((ox + 118)) $((oy + 186))
+import -window root "$out/options_22050_mono.png"
+press_start
+demo=$(wait_window " Vantor" 30) || fail "no demo window (22050 Hz mono)"
+show_for "$seconds"
+import -window root "$out/demo_22050_mono.png"
+end_with_escape "$demo"
+# Memory: from 3 s into the show (everything the show uses is in place by
+# then) to its end, the resident size may not grow.
+read -r rss_first rss_max rss_last <<<"$(awk '$1 >= 3 && $2 != "" {
+    if (first == "") first = $2; if ($2 > max) max = $2; last = $2 }
+    END {print first, max, last}' "$out/rss.txt")"
+echo "resident size over the show: $rss_first KiB at 3 s, at most $rss_max KiB, $rss_last KiB at the end"
+[ $((rss_max - rss_first)) -le 4096 ] || fail "resident size grew by $((rss_max - rss_first)) KiB"
+python3 "$here/sound_check.py" --live "$SDL_DISKAUDIOFILE" --rate 22050 --channels 1 \
+  --offline "$out/offline_22050_mono.wav" --min-seconds $((seconds - 2)) ||
+  fail "the sound at 22050 Hz mono"
+
+# Run 2: the probe, default settings (44100 Hz stereo), and the A/V sync.
+export SDL_DISKAUDIOFILE="$out/live_44100_stereo.raw"
+export VANTOR_AV_LOG="$out/av.log"
+rm -f "$SDL_DISKAUDIOFILE" "$VANTOR_AV_LOG"
+"$probe" &
+pid=$!
+open_options
+press_start
+demo=$(wait_window " Vantor" 30) || fail "no demo window (probe)"
+show_for "$seconds"
+end_with_escape "$demo"
+python3 "$here/sound_check.py" --live "$SDL_DISKAUDIOFILE" --rate 44100 --channels 2 \
+  --offline "$out/offline_44100_stereo.wav" --min-seconds $((seconds - 2)) \
+  --av-log "$VANTOR_AV_LOG" --max-av-ms "${AV_LIMIT_MS:-20}" ||
+  fail "the sound at 44100 Hz stereo"
+echo "PASS"

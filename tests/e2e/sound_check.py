@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Compares the sound that reached SDL's disk audio device with the offline
+render of the same stretch, and measures how well the shown frames follow it.
+
+  sound_check.py --live RAW --rate HZ --channels N --offline WAV
+                 [--av-log LOG] [--min-seconds S] [--max-av-ms MS]
+
+RAW is what the disk driver wrote (16-bit little-endian, interleaved); the
+offline WAV (from vantor-capture --wav) must have the same rate and channel
+count. The live file starts when the device starts, a little before the song
+does: that start delay is found by matching the two, first on their level
+envelopes, then sample by sample. Checked after that:
+  - the live sound is at least --min-seconds long and lasts as long as the
+    wall clock says it should at this rate (from the probe's log, if given);
+  - its level matches the offline render overall and second by second;
+  - its drum hits (sudden rises of the level) fall where the offline ones do.
+With --av-log (written by vantor-avprobe), every frame shown while the song
+played is compared with the sample the device was playing at that moment: the
+disk device plays each block it takes during the time until it takes the next.
+Prints the figures; exits 1 when a check fails.
+"""
+import argparse
+import array
+import math
+import sys
+import wave
+
+WINDOW_MS = 5  # resolution of the level envelopes and of the drum-hit positions
+
+
+def read_raw(path, channels):
+    with open(path, "rb") as f:
+        data = f.read()
+    data = data[: len(data) // (2 * channels) * 2 * channels]
+    samples = array.array("h")
+    samples.frombytes(data)
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as w:
+        if w.getsampwidth() != 2:
+            sys.exit(f"{path}: not 16-bit PCM")
+        samples = array.array("h")
+        samples.frombytes(w.readframes(w.getnframes()))
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return samples, w.getframerate(), w.getnchannels()
+
+
+def envelope(samples, channels, window, start=0):
+    """Mean magnitude per window of `window` frames, from frame `start`."""
+    out = []
+    step = window * channels
+    for i in range(start * channels, len(samples) - step + 1, step):
+        out.append(sum(map(abs, samples[i : i + step])) / step)
+    return out
+
+
+def correlation(a, b):
+    n = min(len(a), len(b))
+    if n < 2:
+        return 0.0
+    ma, mb = sum(a[:n]) / n, sum(b[:n]) / n
+    num = sum((a[i] - ma) * (b[i] - mb) for i in range(n))
+    da = math.sqrt(sum((a[i] - ma) ** 2 for i in range(n)))
+    db = math.sqrt(sum((b[i] - mb) ** 2 for i in range(n)))
+    return num / (da * db) if da > 0 and db > 0 else 0.0
+
+
+def align(live, offline, channels, rate):
+    """Frame offset d with live[frame + d] ~ offline[frame]."""
+    window = rate * WINDOW_MS // 1000
+    env_live = envelope(live, channels, window)
+    env_off = envelope(offline, channels, window)
+    max_lag = 2000 // WINDOW_MS  # two seconds either way
+    length = min(len(env_off), len(env_live)) - max_lag
+    if length < 200:
+        return None, 0.0
+    best, best_r = 0, -2.0
+    for lag in range(-max_lag, max_lag + 1):
+        lo = max(0, -lag)
+        a = env_off[lo : lo + length]
+        b = env_live[lo + lag : lo + lag + length]
+        if len(b) < length // 2:
+            continue
+        r = correlation(a, b)
+        if r > best_r:
+            best, best_r = lag, r
+    coarse = best * window
+    # Sample by sample around the coarse lag, over the loudest stretch that
+    # both have.
+    span = 4096
+    common = min(len(env_off), len(env_live) - max(0, best)) - span // window - max_lag - 1
+    if common <= max_lag:
+        return None, best_r
+    loud = max(range(max_lag, common), key=lambda i: env_off[i])
+    first = loud * window
+    best_d, best_err = coarse, None
+    for d in range(coarse - 2 * window, coarse + 2 * window + 1):
+        err = 0
+        for k in range(first * channels, (first + span) * channels, 3):
+            err += abs(live[k + d * channels] - offline[k])
+        if best_err is None or err < best_err:
+            best_d, best_err = d, err
+    return best_d, best_r
+
+
+def rms(samples):
+    return math.sqrt(sum(v * v for v in samples) / len(samples)) if samples else 0.0
+
+
+def db(a, b):
+    return 20.0 * math.log10(a / b) if a > 0 and b > 0 else float("inf")
+
+
+def drum_hits(env):
+    """Windows where the level jumps: at least twice the level just before,
+    loud for this stretch, and more than 80 ms after the previous hit."""
+    top = max(env) if env else 0
+    hits, last = [], -1000
+    for i in range(12, len(env)):
+        before = sum(env[i - 12 : i - 2]) / 10
+        if env[i] > 0.4 * top and env[i] > 2.0 * max(before, 1.0) and i - last > 80 // WINDOW_MS:
+            hits.append(i)
+            last = i
+    return hits
+
+
+def read_log(path):
+    frames, blocks = [], []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] == "frame":
+                frames.append((int(parts[1]), int(parts[2]), int(parts[3])))
+            elif parts[0] == "block":
+                blocks.append((int(parts[1]), int(parts[2])))
+    return frames, blocks
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--live", required=True)
+    ap.add_argument("--rate", type=int, required=True)
+    ap.add_argument("--channels", type=int, required=True)
+    ap.add_argument("--offline", required=True)
+    ap.add_argument("--av-log")
+    ap.add_argument("--min-seconds", type=float, default=5.0)
+    ap.add_argument("--max-av-ms", type=float, default=20.0)
+    args = ap.parse_args()
+    rate, channels = args.rate, args.channels
+    failures = []
+
+    offline, off_rate, off_channels = read_wav(args.offline)
+    if (off_rate, off_channels) != (rate, channels):
+        sys.exit(f"the offline render is {off_rate} Hz x {off_channels}, not {rate} x {channels}")
+    live = read_raw(args.live, channels)
+    live_seconds = len(live) / channels / rate
+    print(f"live sound: {len(live) // channels} frames, {live_seconds:.2f} s at {rate} Hz, "
+          f"{channels} channel(s)")
+    if live_seconds < args.min_seconds:
+        failures.append(f"only {live_seconds:.2f} s of sound reached the device")
+
+    d, r = align(live, offline, channels, rate)
+    if d is None:
+        sys.exit("FAIL: too little sound to compare")
+    song_start = next((i // channels for i, v in enumerate(offline) if v != 0), 0)
+    print(f"aligned: offline frame k plays as live frame k + {d} ({d / rate * 1000:.1f} ms), "
+          f"envelope correlation {r:.4f}; the song starts {(song_start + d) / rate * 1000:.1f} ms "
+          "after the device")
+    if r < 0.8:
+        failures.append(f"the live sound does not follow the offline render (correlation {r:.3f})")
+
+    # The stretch both have, leaving out the fade of a cut-off end.
+    first = max(0, -d)
+    last = min(len(offline) // channels, len(live) // channels - d) - rate // 10
+    if last - first < rate:
+        sys.exit("FAIL: less than a second of sound in common")
+    a = offline[first * channels : last * channels]
+    b = live[(first + d) * channels : (last + d) * channels]
+    same = sum(1 for x, y in zip(a, b) if x == y) / len(a)
+    biggest = max(abs(x - y) for x, y in zip(a, b))
+    level = db(rms(b), rms(a))
+    print(f"compared {(last - first) / rate:.2f} s: level {level:+.2f} dB against the offline "
+          f"render, {same * 100:.2f}% of the samples identical, largest difference {biggest}")
+    if abs(level) > 0.5:
+        failures.append(f"level off by {level:+.2f} dB")
+    worst_second = 0.0
+    for s in range(first, last - rate + 1, rate):
+        x = rms(offline[s * channels : (s + rate) * channels])
+        y = rms(live[(s + d) * channels : (s + d + rate) * channels])
+        if x > 30:  # skip near-silence
+            worst_second = max(worst_second, abs(db(y, x)))
+    print(f"level second by second: within {worst_second:.2f} dB")
+    if worst_second > 1.0:
+        failures.append(f"a second of sound is {worst_second:.2f} dB off")
+
+    window = rate * WINDOW_MS // 1000
+    env_off = envelope(offline[: last * channels], channels, window, first)
+    env_live = envelope(live[: (last + d) * channels], channels, window, first + d)
+    hits_off, hits_live = drum_hits(env_off), drum_hits(env_live)
+    matched = [h for h in hits_off if any(abs(h - g) <= 1 for g in hits_live)]
+    print(f"drum hits: {len(hits_off)} offline, {len(hits_live)} live, {len(matched)} within "
+          f"{WINDOW_MS} ms of each other (first at "
+          + ", ".join(f"{(first + h * window) / rate:.3f}" for h in hits_off[:6])
+          + " s of the offline render)")
+    if len(hits_off) < 2:
+        failures.append("too few drum hits in the stretch compared")
+    if len(matched) != len(hits_off) or len(hits_live) != len(hits_off):
+        failures.append("the drum hits do not fall where the offline render has them")
+
+    if args.av_log:
+        failures += av_sync(args.av_log, rate, channels, d, song_start, args.max_av_ms)
+
+    if failures:
+        for f in failures:
+            print("FAIL:", f)
+        sys.exit(1)
+    print("sound OK")
+
+
+def av_sync(path, rate, channels, d, song_start, max_ms):
+    """Each shown frame against the sample the device played when it was
+    shown. Row k of the song starts at song frame k x row_frames (the player
+    renders whole ticks of rate x 2.5 / 140 frames, rounded down, 3 per row)."""
+    frames, blocks = read_log(path)
+    if len(blocks) < 10 or not frames:
+        return ["the probe's log holds too little"]
+    # The disk device's pace: frames taken per second of the wall clock.
+    pace = (blocks[-1][1] - blocks[0][1]) / ((blocks[-1][0] - blocks[0][0]) / 1e9)
+    print(f"disk device: {len(blocks)} blocks of {blocks[1][1] - blocks[0][1]} frames, "
+          f"{pace:.0f} frames per second of the wall clock")
+    failures = []
+    row_frames = 3 * (rate * 5 // 280)
+
+    def heard(t):
+        """Frame the device plays at time t (ns): block i plays from its time
+        until the next block's, at an even pace. None outside the log."""
+        if t < blocks[0][0] or t >= blocks[-1][0]:
+            return None
+        lo, hi = 0, len(blocks) - 1
+        while lo < hi - 1:
+            mid = (lo + hi) // 2
+            if blocks[mid][0] <= t:
+                lo = mid
+            else:
+                hi = mid
+        (t0, f0), (t1, f1) = blocks[lo], blocks[lo + 1]
+        return f0 + (f1 - f0) * (t - t0) / (t1 - t0)
+
+    shown, read = [], []
+    for t_shown, position, t_read in frames:
+        # Before the song plays and after it is freed there is no position.
+        if position == 0xFFFFFFFF or position == 0:
+            continue
+        order, row = position & 0xFFFF, position >> 16
+        row_start = (order * 128 + row) * row_frames
+        for when, out in ((t_shown, shown), (t_read, read)):
+            h = heard(when)
+            if h is None:
+                continue
+            # Where the device was in the song, against the row reported:
+            # 0 .. row_frames means inside it.
+            out.append((h - d - song_start) - row_start)
+    if len(shown) < 20:
+        return failures + ["too few frames shown while the song played"]
+
+    def report(name, errors):
+        """errors: heard song frame minus the start of the row reported. A
+        frame is off by how far the sound is outside that row."""
+        off = sorted(max(-e, e - row_frames, 0.0) / rate * 1000 for e in errors)
+        n = len(off)
+        lead = max(0.0, -min(errors)) / rate * 1000
+        lag = max(0.0, max(errors) - row_frames) / rate * 1000
+        print(f"A/V sync, {name}: {n} frames; off the sound by at most {off[n // 2]:.1f} ms "
+              f"for half of them, {off[n * 95 // 100]:.1f} ms for 95%, {off[n * 99 // 100]:.1f} ms "
+              f"for 99%; worst {lag:.1f} ms behind, {lead:.1f} ms ahead; "
+              f"{sum(1 for x in off if x > max_ms)} frames beyond {max_ms:.0f} ms")
+        return off[n * 95 // 100]
+
+    # Row changes: the picture switches to a new row between the last frame
+    # shown with the old one and the first with the new; the middle of those
+    # two moments against the moment the sound enters the row is the delay of
+    # the picture behind the sound (negative: ahead).
+    delays = []
+    previous = None
+    for t_shown, position, _ in frames:
+        if position in (0, 0xFFFFFFFF):
+            previous = None
+            continue
+        k = (position & 0xFFFF) * 128 + (position >> 16)
+        h = heard(t_shown)
+        if h is not None and previous is not None and k == previous[0] + 1:
+            start = k * row_frames + d + song_start
+            delays.append(((previous[1] - start) + (h - start)) / 2 / rate * 1000)
+        previous = (k, h) if h is not None else None
+    if delays:
+        delays.sort()
+        n = len(delays)
+        print(f"A/V sync at {n} row changes: the picture follows the sound by "
+              f"{delays[n // 2]:+.1f} ms (median), {delays[n // 20]:+.1f} .. "
+              f"{delays[n * 19 // 20]:+.1f} ms for 90% of them, {delays[0]:+.1f} .. {delays[-1]:+.1f} ms "
+              f"in all (each within half a frame)")
+        if abs(delays[n // 2]) > max_ms:
+            failures.append(f"the picture follows the sound by {delays[n // 2]:+.1f} ms "
+                            f"(limit {max_ms:.0f} ms)")
+
+    report("when the position was read", read)
+    typical = report("when the frame was shown", shown)
+    latency = sorted((t_shown - t_read) / 1e6 for t_shown, p, t_read in frames
+                     if p not in (0, 0xFFFFFFFF))
+    n = len(latency)
+    print(f"from reading the position to showing the frame: {latency[n // 2]:.1f} ms for half of "
+          f"the frames, {latency[n * 95 // 100]:.1f} ms for 95%, at most {latency[-1]:.1f} ms")
+    if typical > max_ms:
+        failures.append(f"5% of the shown frames are more than {typical:.1f} ms off the sound "
+                        f"(limit {max_ms:.0f} ms)")
+    return failures
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,94 @@
+# Shared by the end-to-end checks: a virtual X server of their own, finding and
+# measuring windows, clicking, reading screenshots, waiting for the program.
+# Sourced; the caller sets program_pid (through start_program) and calls
+# start_xvfb first. Exits 77 (skipped) when the X tools are missing.
+for tool in Xvfb xdotool xwininfo import convert compare python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+pid=
+xvfb=
+displayfile=
+cleanup_hooks=()
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "$displayfile" ] && rm -f "$displayfile"
+  local hook
+  for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
+}
+trap cleanup EXIT
+
+# start_xvfb: a free 1024x768 display of our own, in DISPLAY.
+start_xvfb() {
+  displayfile=$(mktemp)
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$displayfile" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
+  [ -s "$displayfile" ] || fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$displayfile")
+}
+
+# window_id NAME: the id of the top-level window with exactly that name, if any.
+window_id() {
+  xwininfo -root -children | awk -v name=" \"$1\": " 'index($0, name) { print $1; exit }'
+}
+wait_window() { # NAME SECONDS
+  local id
+  for _ in $(seq $(($2 * 20))); do
+    id=$(window_id "$1")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+geometry() { # ID -> "x y w h"
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+# close_window ID: what the window's close box does.
+close_window() { python3 "$e2e_dir/wm_close.py" "$1"; }
+# mean_level FILE X Y W H: the mean brightness (0..255) of a region of a picture.
+mean_level() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(255*mean)]' info:
+}
+# max_level FILE X Y W H: the brightest channel value in a region.
+max_level() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:int(255*maxima)]' info:
+}
+# region_hash FILE X Y W H
+region_hash() { convert "$1" -crop "$4x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1; }
+# exit_code_within SECONDS: waits for the program, sets code to its exit code.
+exit_code_within() {
+  local limit=$(($1 * 20))
+  for _ in $(seq $limit); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      code=$?
+      pid=
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+options_title='Quandrel -> Vantor 64k'
+# Positions inside the options dialog (after open_options): Windowed, Fullscreen
+# and Doubled in the Options group at the left, START and About at the right.
+open_options() { # -> dialog, ox, oy, ow, oh
+  dialog=$(wait_window "$options_title" 15) || fail "no options dialog"
+  sleep 0.3
+  read -r ox oy ow oh <<<"$(geometry "$dialog")"
+}
+press_windowed() { click $((ox + 27)) $((oy + 42)); }
+press_fullscreen() { click $((ox + 27)) $((oy + 65)); }
+press_doubled() { click $((ox + 27)) $((oy + 89)); }
+press_start() { click $((ox + ow - 52)) $((oy + 43)); }
+press_about() { click $((ox + ow - 52)) $((oy + 91)); }

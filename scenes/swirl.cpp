@@ -21,11 +21,11 @@ namespace {
 
 using ld = long double;
 
-// The byte masks of the three colour channels; the top byte is carried along.
-inline uint32_t dim_pixel(uint32_t p) {
-    return (p & 0xFF000000u) | static_cast<uint32_t>(swirl_dim_table[(p >> 16) & 0xFF]) << 16 |
-           static_cast<uint32_t>(swirl_dim_table[(p >> 8) & 0xFF]) << 8 | swirl_dim_table[p & 0xFF];
-}
+// The zoom tables are separable: a layer's source column follows the output
+// column alone and its source row the output row alone. The ray pass reads
+// these few hundred entries instead of the 1.28 MB of the full tables.
+int32_t ray_rows[RAY_LAYERS][SCREEN_H];
+int32_t ray_columns[RAY_LAYERS][SCREEN_W];
 
 } // namespace
 
@@ -42,6 +42,8 @@ void prepare_swirl_scene() {
             for (int x = -160; x < 160; ++x, ++k) {
                 const int32_t column = trunc_i32(x / s) + 160, row = trunc_i32(y / s) + 100;
                 ray_zoom_tables[layer][k] = row * SCREEN_W + column;
+                ray_rows[layer][y + 100] = row;
+                ray_columns[layer][x + 160] = column;
             }
         }
         const int divisor = 3 * layer + 1;
@@ -52,8 +54,22 @@ void prepare_swirl_scene() {
     }
 }
 
+// Each colour byte times 1/1.16 truncated is 25/29 of it rounded down, for
+// every byte value, and x / 29 is (x x 2260) >> 16 for every x up to 25 x 255:
+// 16-bit arithmetic the compiler runs eight bytes at a time, with the values
+// of swirl_dim_table. A row is dimmed whole, then its top bytes put back.
 void darken_swirl_picture() {
-    for (int k = 0; k < SCREEN_PIXELS; ++k) frame_buffer[k] = dim_pixel(frame_buffer[k]);
+    alignas(16) uint32_t row[SCREEN_W];
+    uint8_t* const bytes = reinterpret_cast<uint8_t*>(row);
+    for (int y = 0; y < SCREEN_H; ++y) {
+        uint32_t* p = frame_buffer + y * SCREEN_W;
+        for (int x = 0; x < SCREEN_W; ++x) row[x] = p[x];
+        for (int i = 0; i < SCREEN_W * 4; ++i) {
+            const uint32_t scaled = static_cast<uint16_t>(bytes[i] * 25);
+            bytes[i] = static_cast<uint8_t>((scaled * 2260u) >> 16);
+        }
+        for (int x = 0; x < SCREEN_W; ++x) p[x] = (p[x] & 0xFF000000u) | (row[x] & 0x00FFFFFFu);
+    }
 }
 
 void draw_swirl_glows(uint8_t variant) {
@@ -73,27 +89,54 @@ void draw_swirl_glows(uint8_t variant) {
     }
 }
 
+namespace {
+
+// A row of 320 pixels seen as 1280 bytes.
+constexpr int ROW_BYTES = SCREEN_W * 4;
+
+// The pixels a layer samples for one output row.
+void gather_ray_row(uint32_t* out, int layer, int y) {
+    const uint32_t* source = frame_buffer + ray_rows[layer][y] * SCREEN_W;
+    const int32_t* column = ray_columns[layer];
+    for (int x = 0; x < SCREEN_W; ++x) out[x] = source[column[x]];
+}
+
+// Adds each byte of the layer row divided by the layer's divisor (the values of
+// ray_divide_tables below 256) to the sum, saturating at 255: the limit that
+// the look-up of the sum in layer 0's table gives, since no byte falls. For
+// bytes, b / 7, b / 10 and b / 13 are (b x 9363), (b x 6554) and (b x 5042)
+// shifted right by 16, and b / 4 is (b x 16384) >> 16: the high half of a
+// 16-bit product, eight bytes at a time.
+template <uint32_t Factor> void add_ray_layer(uint8_t* sum, const uint8_t* layer) {
+    for (int i = 0; i < ROW_BYTES; ++i) {
+        const uint16_t part = static_cast<uint16_t>((uint32_t{layer[i]} * Factor) >> 16);
+        const uint16_t v = static_cast<uint16_t>(sum[i] + part);
+        sum[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+}
+
+} // namespace
+
+// A row at a time: the five samples of each pixel are gathered into rows, and
+// the divisions and the limited sums run over whole rows of bytes, several at
+// a time. The top bytes are summed too but never stored.
 void draw_swirl_rays() {
-    const uint8_t* const d0 = ray_divide_tables[0];
-    const uint8_t* const d1 = ray_divide_tables[1];
-    const uint8_t* const d2 = ray_divide_tables[2];
-    const uint8_t* const d3 = ray_divide_tables[3];
-    const uint8_t* const d4 = ray_divide_tables[4];
-    for (int k = 0; k < SCREEN_PIXELS; ++k) {
-        const uint32_t p0 = frame_buffer[ray_zoom_tables[0][k]];
-        const uint32_t p1 = frame_buffer[ray_zoom_tables[1][k]];
-        const uint32_t p2 = frame_buffer[ray_zoom_tables[2][k]];
-        const uint32_t p3 = frame_buffer[ray_zoom_tables[3][k]];
-        const uint32_t p4 = frame_buffer[ray_zoom_tables[4][k]];
-        uint32_t out = echo_image[k] & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            // The sum of the five layers is limited through layer 0's table.
-            const unsigned sum = d0[(p0 >> shift) & 0xFF] + d1[(p1 >> shift) & 0xFF] +
-                                 d2[(p2 >> shift) & 0xFF] + d3[(p3 >> shift) & 0xFF] +
-                                 d4[(p4 >> shift) & 0xFF];
-            out |= static_cast<uint32_t>(d0[sum]) << shift;
-        }
-        echo_image[k] = out;
+    alignas(16) uint32_t sum[SCREEN_W], layer[SCREEN_W];
+    uint8_t* const sum_bytes = reinterpret_cast<uint8_t*>(sum);
+    const uint8_t* const layer_bytes = reinterpret_cast<const uint8_t*>(layer);
+    for (int row = 0; row < SCREEN_H; ++row) {
+        const int k = row * SCREEN_W;
+        gather_ray_row(sum, 0, row);
+        gather_ray_row(layer, 1, row);
+        add_ray_layer<16384>(sum_bytes, layer_bytes);
+        gather_ray_row(layer, 2, row);
+        add_ray_layer<9363>(sum_bytes, layer_bytes);
+        gather_ray_row(layer, 3, row);
+        add_ray_layer<6554>(sum_bytes, layer_bytes);
+        gather_ray_row(layer, 4, row);
+        add_ray_layer<5042>(sum_bytes, layer_bytes);
+        uint32_t* out = echo_image + k;
+        for (int x = 0; x < SCREEN_W; ++x) out[x] = (out[x] & 0xFF000000u) | (sum[x] & 0x00FFFFFFu);
     }
 }
 

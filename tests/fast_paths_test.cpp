@@ -14,6 +14,8 @@
 #include "engine/raster.h"
 #include "gen/effects.h"
 #include "gen/pixel_ops.h"
+#include "scenes/swirl.h"
+#include "scenes/tunnel.h"
 
 namespace vantor {
 namespace {
@@ -179,6 +181,47 @@ TEST(FastPaths, SpanStepsMatchIntegerDivisionForAnyCoordinates) {
         plain_span(xl, xr, ul, ur, vl, vr, y, texture, expected);
         ASSERT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0)
             << xl << " " << xr << " " << ul << " " << ur << " " << vl << " " << vr;
+    }
+}
+
+// The rosette's darkening and ray pass through their tables, pixel by pixel.
+TEST(FastPaths, RosetteDarkenAndRaysMatchTheTableLookups) {
+    prepare_swirl_scene();
+    static uint32_t expected[SCREEN_PIXELS], picture[SCREEN_PIXELS];
+    fill_random(frame_buffer, SCREEN_PIXELS, 21);
+    fill_random(echo_image, SCREEN_PIXELS, 22);
+    std::memcpy(expected, frame_buffer, sizeof expected);
+    for (uint32_t& p : expected) {
+        uint32_t out = p & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= uint32_t{swirl_dim_table[(p >> shift) & 0xFF]} << shift;
+        p = out;
+    }
+    darken_swirl_picture();
+    ASSERT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0);
+
+    // Bright pictures too, where the sums pass 255.
+    for (const uint32_t seed : {23u, 24u}) {
+        fill_random(frame_buffer, SCREEN_PIXELS, seed);
+        if (seed == 24u)
+            for (uint32_t& p : frame_buffer) p |= 0x00C0C0C0u;
+        std::memcpy(picture, frame_buffer, sizeof picture);
+        std::memcpy(expected, echo_image, sizeof expected);
+        for (int k = 0; k < SCREEN_PIXELS; ++k) {
+            uint32_t out = expected[k] & 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                unsigned sum = 0;
+                for (int layer = 0; layer < RAY_LAYERS; ++layer)
+                    sum += ray_divide_tables[layer]
+                                            [(picture[ray_zoom_tables[layer][k]] >> shift) & 0xFF];
+                out |= uint32_t{ray_divide_tables[0][sum]} << shift;
+            }
+            expected[k] = out;
+        }
+        draw_swirl_rays();
+        EXPECT_EQ(std::memcmp(echo_image, expected, sizeof expected), 0) << seed;
+        EXPECT_EQ(std::memcmp(frame_buffer, picture, sizeof picture), 0)
+            << "the picture is only read";
     }
 }
 

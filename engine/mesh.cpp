@@ -97,16 +97,11 @@ void build_sphere_object() {
 void draw_sphere_object(const uint32_t* texture) {
     transform_points(object_vertices, projected_points, angle_x, angle_y, angle_z,
                      OBJECT_VERTEX_COUNT, 4.0f, 1.0f);
-    for (int i = 0; i < OBJECT_FACE_COUNT; ++i) {
-        const Face& f = object_faces[i];
-        object_sort_items[i] = {i, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(object_sort_items, object_sort_scratch, OBJECT_FACE_COUNT);
+    sort_faces(object_faces, OBJECT_FACE_COUNT, projected_points, object_sort_items,
+               object_sort_scratch);
     for (int j = 0; j < OBJECT_FACE_COUNT; ++j) {
         const Face& f = object_faces[object_sort_scratch[j].id];
-        current_face[0] = 3 * f.a;
-        current_face[1] = 3 * f.b;
-        current_face[2] = 3 * f.c;
+        set_current_face(f);
         set_triangle_positions(projected_points);
         // Fixed to the sphere: a planar projection along its own z axis.
         const int32_t corners[3] = {f.a, f.b, f.c};
@@ -121,6 +116,12 @@ void draw_sphere_object(const uint32_t* texture) {
         // Only faces showing their inner side, the far half of the dome.
         if (winding < 0) draw_textured_triangle(texture, 0);
     }
+}
+
+void set_current_face(const Face& face) {
+    current_face[0] = 3 * face.a;
+    current_face[1] = 3 * face.b;
+    current_face[2] = 3 * face.c;
 }
 
 } // namespace vantor

@@ -31,6 +31,9 @@ Vec3i mean_normal(Vec3i a, Vec3i b);
 void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vertices,
                             int vertex_count);
 
+// current_face = the corners of face, times 3.
+void set_current_face(const Face& face);
+
 // The corners of current_face in points, moved to image coordinates (+160,
 // +100), into tex_triangle's x and y.
 void set_triangle_positions(const Vec3i* points);

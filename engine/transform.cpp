@@ -86,4 +86,11 @@ int32_t face_depth_key(const Vec3i* points, int32_t a, int32_t b, int32_t c) {
     return wrap_add(sum / 3, 400);
 }
 
+void sort_faces(const Face* faces, int count, const Vec3i* points, SortItem* items,
+                SortItem* scratch) {
+    for (int i = 0; i < count; ++i)
+        items[i] = {i, face_depth_key(points, faces[i].a, faces[i].b, faces[i].c)};
+    depth_sort(items, scratch, count);
+}
+
 } // namespace vantor

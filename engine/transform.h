@@ -56,5 +56,9 @@ void radix_sort_pass(int byte, int count, const SortItem* src, SortItem* dst);
 // The drawers' key of the face with corners a, b, c (vertex indices): mean
 // depth, truncated toward zero, plus 400.
 int32_t face_depth_key(const Vec3i* points, int32_t a, int32_t b, int32_t c);
+// Keys the first count faces by face_depth_key over points and depth-sorts
+// them: the drawing order, far to near, is then scratch[0..count).
+void sort_faces(const Face* faces, int count, const Vec3i* points, SortItem* items,
+                SortItem* scratch);
 
 } // namespace vantor

@@ -96,11 +96,7 @@ void draw_blob() {
                      1.0f, 1.0f);
     transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z,
                      blob_vertex_count, 1.0f, 1.0f);
-    for (int f = 0; f < BLOB_FACE_COUNT; ++f) {
-        const Face& face = blob_faces[f];
-        sort_items[f] = {f, face_depth_key(projected_points, face.a, face.b, face.c)};
-    }
-    depth_sort(sort_items, sort_scratch, BLOB_FACE_COUNT);
+    sort_faces(blob_faces, BLOB_FACE_COUNT, projected_points, sort_items, sort_scratch);
     for (int j = 0; j < BLOB_FACE_COUNT; ++j) {
         const Face& face = blob_faces[sort_scratch[j].id];
         const int32_t corners[3] = {face.a, face.b, face.c};

@@ -102,16 +102,10 @@ void build_cell_points() {
 void draw_cell() {
     transform_points(cell_points, projected_points, angle_x, angle_y, angle_z, CELL_POINTS, 1.0f,
                      1.0f);
-    for (int i = 0; i < cell_face_count; ++i) {
-        const Face& f = cell_faces[i];
-        sort_items[i] = {i, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(sort_items, sort_scratch, cell_face_count);
+    sort_faces(cell_faces, cell_face_count, projected_points, sort_items, sort_scratch);
     for (int j = 0; j < cell_face_count; ++j) {
         const Face& f = cell_faces[sort_scratch[j].id];
-        current_face[0] = 3 * f.a;
-        current_face[1] = 3 * f.b;
-        current_face[2] = 3 * f.c;
+        set_current_face(f);
         set_triangle_positions(projected_points);
         // The texture follows the untransformed shape, so it slides as the cell
         // deforms. No back-face test: in mode 1 the far side shows through.

@@ -77,17 +77,11 @@ void build_coil_triangles() {
 void draw_coil() {
     transform_points(coil_points, projected_points, angle_x, angle_y, angle_z, COIL_POINT_COUNT,
                      1.0f, 2.0f);
-    for (int t = 0; t < COIL_TRIANGLE_COUNT; ++t) {
-        const Face& f = coil_triangles[t];
-        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(sort_items, sort_scratch, COIL_TRIANGLE_COUNT);
+    sort_faces(coil_triangles, COIL_TRIANGLE_COUNT, projected_points, sort_items, sort_scratch);
     for (int j = 0; j < COIL_TRIANGLE_COUNT; ++j) {
         const int32_t t = sort_scratch[j].id;
         const Face& f = coil_triangles[t];
-        current_face[0] = f.a * 3;
-        current_face[1] = f.b * 3;
-        current_face[2] = f.c * 3;
+        set_current_face(f);
         set_triangle_positions(projected_points);
         const int32_t corners[3] = {f.a, f.b, f.c};
         for (int k = 0; k < 3; ++k) {

@@ -86,17 +86,11 @@ void draw_cube() {
                      1.0f, 1.0f);
     transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z, CUBE_POINT_COUNT,
                      1.0f, 1.0f);
-    for (int t = 0; t < CUBE_TRIANGLE_COUNT; ++t) {
-        const Face& f = cube_triangles[t];
-        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(sort_items, sort_scratch, CUBE_TRIANGLE_COUNT);
+    sort_faces(cube_triangles, CUBE_TRIANGLE_COUNT, projected_points, sort_items, sort_scratch);
     for (int n = 0; n < CUBE_TRIANGLE_COUNT; ++n) {
         const int t = sort_scratch[n].id;
         const Face& f = cube_triangles[t];
-        current_face[0] = f.a * 3;
-        current_face[1] = f.b * 3;
-        current_face[2] = f.c * 3;
+        set_current_face(f);
         set_triangle_positions(projected_points);
         set_triangle_texcoords(projected_normals, 1.0f);
         // No back-face test: the glassy band shows the cube's far faces through it.

@@ -201,11 +201,7 @@ void draw_shell() {
     // Against the rings at twice their speed.
     transform_points(shell_points, projected_points, angle_x, -2.0f * angle_y, angle_z,
                      SHELL_POINTS, 1.0f, 1.0f);
-    for (int t = 0; t < SHELL_TRIANGLES; ++t) {
-        const Face& f = shell_triangles[t];
-        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(sort_items, sort_scratch, SHELL_TRIANGLES);
+    sort_faces(shell_triangles, SHELL_TRIANGLES, projected_points, sort_items, sort_scratch);
     for (int j = 0; j < SHELL_TRIANGLES; ++j) {
         const Face& f = shell_triangles[sort_scratch[j].id];
         const int32_t corners[3] = {f.a, f.b, f.c};

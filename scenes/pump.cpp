@@ -101,11 +101,7 @@ void draw_pump() {
                      1.0f, 1.0f);
     transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z, PUMP_POINT_COUNT,
                      1.0f, 1.0f);
-    for (int t = 0; t < PUMP_TRIANGLE_COUNT; ++t) {
-        const Face& f = pump_triangles[t];
-        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(sort_items, sort_scratch, PUMP_TRIANGLE_COUNT);
+    sort_faces(pump_triangles, PUMP_TRIANGLE_COUNT, projected_points, sort_items, sort_scratch);
     for (int j = 0; j < PUMP_TRIANGLE_COUNT; ++j) {
         const Face& f = pump_triangles[sort_scratch[j].id];
         const int32_t corners[3] = {f.a, f.b, f.c};

@@ -54,11 +54,7 @@ void update_wave_heights() {
 void draw_grid(const uint32_t* texture) {
     transform_points(grid_points, projected_points, angle_x, angle_y, angle_z, grid_point_count,
                      1.0f, 1.0f);
-    for (int i = 0; i < grid_face_count; ++i) {
-        const Face& f = grid_faces[i];
-        sort_items[i] = {i, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(sort_items, sort_scratch, grid_face_count);
+    sort_faces(grid_faces, grid_face_count, projected_points, sort_items, sort_scratch);
     for (int j = 0; j < grid_face_count; ++j) {
         const Face& f = grid_faces[sort_scratch[j].id];
         const int32_t corners[3] = {f.a, f.b, f.c};

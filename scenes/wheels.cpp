@@ -78,16 +78,10 @@ void build_wheel_vertices() {
 void draw_wheels() {
     transform_points(wheel_points, projected_points, angle_x, angle_y, angle_z, WHEEL_POINTS, 1.0f,
                      1.0f);
-    for (int t = 0; t < WHEEL_TRIANGLES; ++t) {
-        const Face& f = wheel_triangles[t];
-        sort_items[t] = {t, face_depth_key(projected_points, f.a, f.b, f.c)};
-    }
-    depth_sort(sort_items, sort_scratch, WHEEL_TRIANGLES);
+    sort_faces(wheel_triangles, WHEEL_TRIANGLES, projected_points, sort_items, sort_scratch);
     for (int j = 0; j < WHEEL_TRIANGLES; ++j) {
         const Face& f = wheel_triangles[sort_scratch[j].id];
-        current_face[0] = 3 * f.a;
-        current_face[1] = 3 * f.b;
-        current_face[2] = 3 * f.c;
+        set_current_face(f);
         set_triangle_positions(projected_points);
         set_triangle_texcoords(wheel_texcoords, 1.0f);
         // Triangles whose corners all lie more than 152 units in front of the

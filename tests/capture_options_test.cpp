@@ -80,8 +80,9 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithAClearMessage) {
         {{"--hashes", "--fps", "241"}, "from 1 to 240"},
         {{"--hashes", "--fps", "60.5"}, "from 1 to 240"},
         {{"--hashes", "--fps", ""}, "from 1 to 240"},
-        {{"--hashes", "--from", "0x2700"}, "order 0..38"}, // past the last order
-        {{"--hashes", "--from", "0x0080"}, "row 0..127"},  // no row 128
+        {{"--hashes", "--from", "0x2700"},
+         "0x2700 is no position of the song"},             // past the last order
+        {{"--hashes", "--from", "0x0080"}, "rows 0..127"}, // no row 128
         {{"--hashes", "--to", "15"}, "scene number 1..14"},
         {{"--hashes", "--to", "0"}, "not '0'"},
         {{"--hashes", "--from", "0x"}, "--from needs"},
@@ -91,7 +92,7 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithAClearMessage) {
         {{"--hashes", "--from", "0x1200", "--to", "0x1200"}, "--from must lie before --to"},
         {{"--hashes", "--from", "5", "--to", "4"}, "--from must lie before --to"},
         {{"--still", "0x0300"}, "--still needs two values"},
-        {{"--still", "0x9999", "a.png"}, "--still needs"},
+        {{"--still", "0x9999", "a.png"}, "--still 0x9999 is no position"},
         {{"--hashes", "--scale", "0"}, "from 1 to 16"},
         {{"--hashes", "--scale", "17"}, "from 1 to 16"},
         {{"--hashes", "--rate", "44000"}, "11025, 22050, 44100 or 48000"},

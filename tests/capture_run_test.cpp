@@ -273,7 +273,7 @@ TEST_F(CaptureRun, BadArgumentsExitWithAMessage) {
     };
     const Bad cases[] = {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"--hashes", "--from", "0x2700"}, "order 0..38"},
+        {{"--hashes", "--from", "0x2700"}, "0x2700 is no position of the song"},
         {{"--hashes", "--to", "15"}, "scene number 1..14"},
     };
     for (const Bad& c : cases) {

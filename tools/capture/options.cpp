@@ -112,9 +112,17 @@ const char MARK_HELP[] = "a song position in hex like 0x1200 (order 0..38, row 0
 
 bool mark_from_text(const char* option, const char* text, ShowMark* mark, char* message,
                     size_t size) {
-    if (!parse_show_mark(text, mark))
-        return say(message, size, "%s needs %s, not '%s'", option, MARK_HELP, text);
-    return true;
+    if (parse_show_mark(text, mark)) return true;
+    // A well-formed hex position that the song does not have.
+    unsigned value = 0;
+    char tail = 0;
+    if ((text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) &&
+        std::sscanf(text + 2, "%4x%c", &value, &tail) == 1 && std::strlen(text) <= 6)
+        return say(message, size,
+                   "%s %s is no position of the song: orders run 0..38 (0x00..0x26), rows "
+                   "0..127 (0x00..0x7F)",
+                   option, text);
+    return say(message, size, "%s needs %s, not '%s'", option, MARK_HELP, text);
 }
 
 // The position a mark stands for, for ordering two marks of the same kind.

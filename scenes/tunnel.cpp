@@ -114,22 +114,9 @@ void tunnel_darken_echo() {
 
 void tunnel_blur() {
     // In place, so the left and upper neighbours already hold their new values.
-    // Only the left one is this row's: the other three quarters of a row are
-    // summed first, several pixels at a time, leaving one add per pixel in
-    // the chain that carries the left neighbour along.
     uint32_t* p = frame_buffer;
-    uint32_t rest[320];
-    for (int row = 1; row < 199; ++row) {
-        const int begin = row == 1 ? 321 : row * 320;
-        const int end = (row + 1) * 320;
-        for (int i = begin; i < end; ++i)
-            rest[i - row * 320] = quarter(p[i + 1]) + quarter(p[i - 320]) + quarter(p[i + 320]);
-        uint32_t left = p[begin - 1];
-        for (int i = begin; i < end; ++i) {
-            left = quarter(left) + rest[i - row * 320];
-            p[i] = left;
-        }
-    }
+    for (int i = 321; i < 199 * 320; ++i)
+        p[i] = quarter(p[i - 1]) + quarter(p[i + 1]) + quarter(p[i - 320]) + quarter(p[i + 320]);
     // Linear addressing runs past the image into echo_image for the last row.
     for (int i = 199 * 320; i < 200 * 320; ++i) {
         const uint32_t right = i + 1 < 200 * 320 ? p[i + 1] : echo_image[0];

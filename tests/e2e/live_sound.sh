@@ -11,7 +11,8 @@
 #   live_sound.sh PROGRAM PROBE CAPTURE_TOOL [OUT_DIR] [SECONDS]
 # OUT_DIR keeps the sound files, logs and screenshots (default: a temporary
 # folder that is removed). SECONDS of show per run (default 27: the first kick
-# drums come at 20.6 s). Exits 77 (skipped) when the X tools are missing.
+# drums come at 20.6 s). AV_LIMIT_MS (default 20) bounds how far the pictures
+# may follow the sound. Exits 77 (skipped) when the X tools are missing.
 set -uo pipefail
 program=$1
 probe=$2

@@ -213,7 +213,8 @@ def main():
         failures.append("the drum hits do not fall where the offline render has them")
 
     if args.av_log:
-        failures += av_sync(args.av_log, rate, channels, d, song_start, args.max_av_ms)
+        failures += av_sync(args.av_log, rate, channels, d, song_start, len(live) // channels,
+                            args.max_av_ms)
 
     if failures:
         for f in failures:
@@ -222,13 +223,19 @@ def main():
     print("sound OK")
 
 
-def av_sync(path, rate, channels, d, song_start, max_ms):
+def av_sync(path, rate, channels, d, song_start, live_frames, max_ms):
     """Each shown frame against the sample the device played when it was
     shown. Row k of the song starts at song frame k x row_frames (the player
     renders whole ticks of rate x 2.5 / 140 frames, rounded down, 3 per row)."""
     frames, blocks = read_log(path)
     if len(blocks) < 10 or not frames:
         return ["the probe's log holds too little"]
+    # While the device is still paused SDL writes silence without asking the
+    # program: the file holds those blocks before the first one logged.
+    paused = live_frames - (blocks[-1][1] + (blocks[-1][1] - blocks[-2][1]))
+    print(f"{paused} frames of silence before the program's first block")
+    # A logged frame count f is the file's frame f + paused.
+    d -= paused
     # The disk device's pace: frames taken per second of the wall clock.
     pace = (blocks[-1][1] - blocks[0][1]) / ((blocks[-1][0] - blocks[0][0]) / 1e9)
     print(f"disk device: {len(blocks)} blocks of {blocks[1][1] - blocks[0][1]} frames, "
@@ -304,6 +311,9 @@ def av_sync(path, rate, channels, d, song_start, max_ms):
               f"{delays[n // 2]:+.1f} ms (median), {delays[n // 20]:+.1f} .. "
               f"{delays[n * 19 // 20]:+.1f} ms for 90% of them, {delays[0]:+.1f} .. {delays[-1]:+.1f} ms "
               f"in all (each within half a frame)")
+        block_ms = (blocks[1][1] - blocks[0][1]) / rate * 1000
+        print(f"  (against a device that keeps one block queued, as a sound card does, "
+              f"{delays[n // 2] - block_ms:+.1f} ms)")
         if abs(delays[n // 2]) > max_ms:
             failures.append(f"the picture follows the sound by {delays[n // 2]:+.1f} ms "
                             f"(limit {max_ms:.0f} ms)")

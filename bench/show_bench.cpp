@@ -71,7 +71,10 @@ void BM_StartupPrecalculation(benchmark::State& state) {
         benchmark::DoNotOptimize(frame_buffer);
     }
 }
-BENCHMARK(BM_StartupPrecalculation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupPrecalculation)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void start_show(FrameSink sink, void* user) {
     offline_reset_run();

@@ -17,6 +17,10 @@ void close_progress_dialog();
 // not redrawn in this call).
 bool pump_progress_dialog();
 
+// How long after a position is read its frame reaches the screen: the next
+// refresh once the demo window presents, 0 before.
+double live_present_lead_ms();
+
 // A modal message box with an OK button, kept above the X11 window owner when
 // there is one (0: none).
 void gtk_message_box(const char* text, const char* caption, bool warning, unsigned long owner);

@@ -217,6 +217,10 @@ int setup_display() {
     return 1;
 }
 
+double live_present_lead_ms() {
+    return stage == Stage::running ? refresh_ms : 0.0;
+}
+
 void shutdown_display() {
     if (!renderer) return;
     if (texture) SDL_DestroyTexture(texture);

@@ -6,9 +6,11 @@
 // callback shares with the main thread is read and written under the device
 // lock.
 #include <SDL.h>
+#include <cstring>
 
 #include "music/player.h"
 #include "music/sound.h"
+#include "platform/live/live.h"
 
 namespace vantor {
 
@@ -73,7 +75,10 @@ uint64_t frame_heard_now() {
     // A device that is late with its next callback has not got further than
     // the block it was given.
     if (since > callback_block) since = callback_block;
-    const uint64_t at = callback_frames + since;
+    // The frame a position read now belongs to reaches the screen a refresh
+    // later: report the sound heard then.
+    const uint64_t lead = static_cast<uint64_t>(live_present_lead_ms() * rate / 1000.0);
+    const uint64_t at = callback_frames + since + lead;
     const uint64_t heard = at > device_buffer_frames ? at - device_buffer_frames : 0;
     if (heard > last_heard) last_heard = heard;
     return last_heard;
@@ -124,7 +129,12 @@ bool sound_init(int frequency, int flags) {
         audio_subsystem = false;
         return false;
     }
-    device_buffer_frames = have.samples;
+    // A sound card plays a buffer after the one being filled; the file and
+    // null drivers take each block as it is filled, with nothing queued ahead.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool queued =
+        !driver || (std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0);
+    device_buffer_frames = queued ? have.samples : 0;
     return true;
 }
 

@@ -124,4 +124,15 @@ void set_current_face(const Face& face) {
     current_face[2] = 3 * face.c;
 }
 
+void build_ring_triangles(Face* faces, int around, int rings) {
+    for (int32_t j = 0; j < rings - 1; ++j) {
+        for (int32_t i = 0; i < around; ++i) {
+            const int32_t k = around * j + i;
+            const int32_t next = around * (j + 1) + (i + 1) % around;
+            faces[2 * k] = {k, k + around, next};
+            faces[2 * k + 1] = {next, around * j + (i + 1) % around, k};
+        }
+    }
+}
+
 } // namespace vantor

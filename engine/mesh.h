@@ -31,6 +31,12 @@ Vec3i mean_normal(Vec3i a, Vec3i b);
 void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vertices,
                             int vertex_count);
 
+// The ring-mesh triangles of rings rings of around points (point around x ring
+// + i): quad k = around j + i, with i' = (i + 1) mod around, is split into the
+// triangles 2k = (k, k + around, around (j + 1) + i') and 2k + 1 =
+// (around (j + 1) + i', around j + i', k).
+void build_ring_triangles(Face* faces, int around, int rings);
+
 // current_face = the corners of face, times 3.
 void set_current_face(const Face& face);
 

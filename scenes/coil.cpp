@@ -64,14 +64,7 @@ void build_coil_vertices() {
 }
 
 void build_coil_triangles() {
-    for (int j = 0; j < COIL_RINGS - 1; ++j) {
-        for (int i = 0; i < COIL_AROUND; ++i) {
-            const int32_t k = COIL_AROUND * j + i;
-            const int32_t next = COIL_AROUND * (j + 1) + (i + 1) % COIL_AROUND;
-            coil_triangles[2 * k] = {k, k + COIL_AROUND, next};
-            coil_triangles[2 * k + 1] = {next, COIL_AROUND * j + (i + 1) % COIL_AROUND, k};
-        }
-    }
+    build_ring_triangles(coil_triangles, COIL_AROUND, COIL_RINGS);
 }
 
 void draw_coil() {

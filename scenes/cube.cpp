@@ -63,14 +63,7 @@ void build_cube_vertices() {
 }
 
 void build_cube_triangles() {
-    constexpr int n = CUBE_AROUND;
-    for (int j = 0; j < CUBE_RINGS - 1; ++j) {
-        for (int i = 0; i < n; ++i) {
-            const int k = n * j + i, next = (i + 1) % n;
-            cube_triangles[2 * k] = {k, k + n, n * (j + 1) + next};
-            cube_triangles[2 * k + 1] = {n * (j + 1) + next, n * j + next, k};
-        }
-    }
+    build_ring_triangles(cube_triangles, CUBE_AROUND, CUBE_RINGS);
 }
 
 void prepare_cube_scene() {

@@ -86,14 +86,7 @@ void build_pump_vertices() {
 }
 
 void build_pump_triangles() {
-    for (int j = 0; j < PUMP_RINGS - 1; ++j) {
-        for (int i = 0; i < PUMP_AROUND; ++i) {
-            const int32_t k = PUMP_AROUND * j + i;
-            const int32_t next = PUMP_AROUND * (j + 1) + (i + 1) % PUMP_AROUND;
-            pump_triangles[2 * k] = {k, k + PUMP_AROUND, next};
-            pump_triangles[2 * k + 1] = {next, PUMP_AROUND * j + (i + 1) % PUMP_AROUND, k};
-        }
-    }
+    build_ring_triangles(pump_triangles, PUMP_AROUND, PUMP_RINGS);
 }
 
 void draw_pump() {

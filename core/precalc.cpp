@@ -3,7 +3,6 @@
 #include "core/frame.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
-#include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "platform/platform.h"
 #include "scenes/beams.h"

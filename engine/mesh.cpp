@@ -109,10 +109,7 @@ void draw_sphere_object(const uint32_t* texture) {
             tex_triangle[k].u = 2 * object_vertices[corners[k]].x + 128;
             tex_triangle[k].v = 2 * object_vertices[corners[k]].y + 128;
         }
-        const TexVertex* t = tex_triangle;
-        const int32_t winding =
-            wrap_sub(wrap_mul(wrap_sub(t[1].y, t[0].y), wrap_sub(t[2].x, t[0].x)),
-                     wrap_mul(wrap_sub(t[2].y, t[0].y), wrap_sub(t[1].x, t[0].x)));
+        const int32_t winding = screen_winding(tex_triangle);
         // Only faces showing their inner side, the far half of the dome.
         if (winding < 0) draw_textured_triangle(texture, 0);
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/numeric.h"
 #include "engine/transform.h"
 
 namespace vantor {
@@ -36,6 +37,19 @@ void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vert
 // triangles 2k = (k, k + around, around (j + 1) + i') and 2k + 1 =
 // (around (j + 1) + i', around j + i', k).
 void build_ring_triangles(Face* faces, int around, int rings);
+
+// The back-face test every drawer shares: (y1 - y0)(x2 - x0) - (y2 - y0)(x1 - x0)
+// over the screen corners, in wrapping 32-bit products (corners far behind the
+// eye project to extreme values). Its sign tells which side faces the eye.
+inline int32_t screen_winding(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                              int32_t y2) {
+    return wrap_sub(wrap_mul(wrap_sub(y1, y0), wrap_sub(x2, x0)),
+                    wrap_mul(wrap_sub(y2, y0), wrap_sub(x1, x0)));
+}
+// The same over three rasterizer vertex records (x and y fields).
+template <typename Vertex> int32_t screen_winding(const Vertex* v) {
+    return screen_winding(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y);
+}
 
 // current_face = the corners of face, times 3.
 void set_current_face(const Face& face);

@@ -34,25 +34,9 @@ void draw_glow_sprite(int cx, int cy, int16_t size, uint8_t red_shift, uint8_t g
     if (size < 1) return;
     // 8.8 steps through the 128 sprite pixels; u and v are 16-bit counters.
     const uint32_t step = 32768 / size;
-    int x = cx - size / 2;
-    int y = cy - size / 2;
-    int w = size;
-    int h = size;
-    uint32_t ustart = 0;
-    uint32_t vstart = 0;
-    if (x + w > SCREEN_W) w = SCREEN_W - x;
-    if (y + h > SCREEN_H) h = SCREEN_H - y;
-    if (x < 0) {
-        w += x;
-        ustart = step * static_cast<uint32_t>(-x);
-        x = 0;
-    }
-    if (y < 0) {
-        h += y;
-        vstart = step * static_cast<uint32_t>(-y);
-        y = 0;
-    }
-    if (w <= 0 || h <= 0) return;
+    ClippedBlock block{cx - size / 2, cy - size / 2, size, size, 0, 0};
+    if (!clip_block(block, step, step, SCREEN_W, SCREEN_H)) return;
+    const auto [x, y, w, h, ustart, vstart] = block;
     // Every row reads the same sprite columns, and a channel whose shift is 8
     // or more adds nothing.
     uint16_t column[SCREEN_W];
@@ -95,31 +79,21 @@ void draw_scaled_image(int x, int y, int source_width, int source_height, int wi
     // The steps come from the unclipped size, so clipping never changes the scale.
     const int32_t du = width ? wrap_mul(source_width, 65536) / width : 0;
     const int32_t dv = height ? wrap_mul(source_height, 65536) / height : 0;
-    if (x + width > SCREEN_W) width = SCREEN_W - x;
-    if (y + height > SCREEN_H) height = SCREEN_H - y;
-    uint32_t ustart = 0;
-    uint32_t vstart = 0;
-    if (x < 0) {
-        width += x;
-        ustart = static_cast<uint32_t>(du) * static_cast<uint32_t>(-x);
-        x = 0;
-    }
-    if (y < 0) {
-        height += y;
-        vstart = static_cast<uint32_t>(dv) * static_cast<uint32_t>(-y);
-        y = 0;
-    }
-    if (width <= 0 || height <= 0) return;
+    ClippedBlock block{x, y, width, height, 0, 0};
+    if (!clip_block(block, static_cast<uint32_t>(du), static_cast<uint32_t>(dv), SCREEN_W,
+                    SCREEN_H))
+        return;
+    const auto [left, top, w, h, ustart, vstart] = block;
     uint32_t v = vstart;
-    for (int row = 0; row < height; ++row) {
+    for (int row = 0; row < h; ++row) {
         const uint32_t* s = source + (first_row + static_cast<int>(v >> 16)) * source_width;
-        uint32_t* d = frame_buffer + (y + row) * SCREEN_W + x;
+        uint32_t* d = frame_buffer + (top + row) * SCREEN_W + left;
         uint32_t u = ustart;
         if (opaque == 1) {
-            for (int i = 0; i < width; ++i, u += static_cast<uint32_t>(du)) d[i] = s[u >> 16];
+            for (int i = 0; i < w; ++i, u += static_cast<uint32_t>(du)) d[i] = s[u >> 16];
         } else {
             // Zero pixels are holes that let the picture underneath show.
-            for (int i = 0; i < width; ++i, u += static_cast<uint32_t>(du)) {
+            for (int i = 0; i < w; ++i, u += static_cast<uint32_t>(du)) {
                 const uint32_t p = s[u >> 16];
                 if (p) d[i] = p;
             }

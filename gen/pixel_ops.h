@@ -41,4 +41,30 @@ inline uint32_t add_shifted_saturating(uint32_t p, uint32_t s, uint32_t red_shif
     return (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
 }
 
+// A w x h block drawn at (x, y) while stepping through its source by du and dv
+// per pixel, cut to a target of width x height. The starts are the steps over
+// the columns and rows cut off at the left and top, so clipping never changes
+// where a pixel samples. False when nothing is left to draw.
+struct ClippedBlock {
+    int x, y, w, h;
+    uint32_t ustart, vstart;
+};
+
+inline bool clip_block(ClippedBlock& b, uint32_t du, uint32_t dv, int width, int height) {
+    b.ustart = b.vstart = 0;
+    if (b.x + b.w > width) b.w = width - b.x;
+    if (b.y + b.h > height) b.h = height - b.y;
+    if (b.x < 0) {
+        b.w += b.x;
+        b.ustart = du * static_cast<uint32_t>(-b.x);
+        b.x = 0;
+    }
+    if (b.y < 0) {
+        b.h += b.y;
+        b.vstart = dv * static_cast<uint32_t>(-b.y);
+        b.y = 0;
+    }
+    return b.w > 0 && b.h > 0;
+}
+
 } // namespace vantor

@@ -83,26 +83,10 @@ void stamp_disc(int cx, int cy, int size, uint8_t red_shift, uint8_t green_shift
     // 8.8 steps spread the sprite's 128 texels over size texels; u and v are
     // 16-bit counters.
     const uint32_t step = 32768 / static_cast<uint32_t>(size);
-    int x = cx - size / 2;
-    int y = cy - size / 2;
-    int w = size;
-    int h = size;
-    uint32_t ustart = 0;
-    uint32_t vstart = 0;
     // Clipped, never wrapped: a disc at the edge is cut off there.
-    if (x + w > 256) w = 256 - x;
-    if (y + h > 256) h = 256 - y;
-    if (x < 0) {
-        w += x;
-        ustart = step * static_cast<uint32_t>(-x);
-        x = 0;
-    }
-    if (y < 0) {
-        h += y;
-        vstart = step * static_cast<uint32_t>(-y);
-        y = 0;
-    }
-    if (w <= 0 || h <= 0) return;
+    ClippedBlock block{cx - size / 2, cy - size / 2, size, size, 0, 0};
+    if (!clip_block(block, step, step, 256, 256)) return;
+    const auto [x, y, w, h, ustart, vstart] = block;
     uint16_t v = static_cast<uint16_t>(vstart);
     for (int row = 0; row < h; ++row) {
         const uint32_t* s = disc_sprite + (v >> 8) * 128;

@@ -138,9 +138,7 @@ void draw_beam_sphere() {
             tex_triangle[k].y = s.y;
         }
         set_triangle_texcoords(object_vertices, 2.0f);
-        const TexVertex* t = tex_triangle;
-        const int32_t c = wrap_sub(wrap_mul(wrap_sub(t[1].y, t[0].y), wrap_sub(t[2].x, t[0].x)),
-                                   wrap_mul(wrap_sub(t[2].y, t[0].y), wrap_sub(t[1].x, t[0].x)));
+        const int32_t c = screen_winding(tex_triangle);
         // The faces whose outer side faces the eye: the ball seen from outside.
         if (c > 0) draw_textured_triangle(beam_sphere_texture, 0);
         const int i = beam_of_face(f);

@@ -81,10 +81,7 @@ void draw_coil() {
             tex_triangle[k].u = coil_texcoords[corners[k]].u;
             tex_triangle[k].v = coil_texcoords[corners[k]].v;
         }
-        const TexVertex* p = tex_triangle;
-        // 32-bit products, wrapping as the original's did for far-off corners.
-        const int32_t turn = wrap_sub(wrap_mul(wrap_sub(p[1].y, p[0].y), wrap_sub(p[2].x, p[0].x)),
-                                      wrap_mul(wrap_sub(p[1].x, p[0].x), wrap_sub(p[2].y, p[0].y)));
+        const int32_t turn = screen_winding(tex_triangle);
         if (turn > 0) continue;
         // Bit 4 of the triangle number is the parity of its ring: alternate bands.
         draw_textured_triangle((t & 16) ? coil_texture_a : coil_texture_b, 0);

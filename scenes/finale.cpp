@@ -9,12 +9,12 @@
 #include "core/numeric.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/mesh.h"
 #include "engine/raster.h"
 #include "engine/transform.h"
 #include "gen/effects.h"
 #include "gen/sprites.h"
 #include "gen/texture_script.h"
-#include "scenes/winding.h"
 
 namespace vantor {
 

@@ -107,9 +107,7 @@ void draw_pump() {
             dual_tex_triangle[k] = {p.x + 160,        p.y + 100, 2 * rest.x + 128,
                                     2 * rest.y + 128, n.x + 128, n.y + 128};
         }
-        const DualTexVertex* v = dual_tex_triangle;
-        const int32_t turn = wrap_sub(wrap_mul(wrap_sub(v[1].y, v[0].y), wrap_sub(v[2].x, v[0].x)),
-                                      wrap_mul(wrap_sub(v[1].x, v[0].x), wrap_sub(v[2].y, v[0].y)));
+        const int32_t turn = screen_winding(dual_tex_triangle);
         // Zero-area triangles at the poles pass and draw nothing.
         if (turn < 0) continue;
         draw_dual_textured_triangle(pump_texture, glow_texture, 1);

@@ -6,6 +6,7 @@
 #include "core/numeric.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/mesh.h"
 #include "gen/effects.h"
 #include "gen/sprites.h"
 #include "gen/texture_script.h"
@@ -73,8 +74,7 @@ void draw_washer_band(int j) {
         const ScreenPoint p0 = washer_screen(p), p1 = washer_screen(p + 1),
                           p2 = washer_screen(p + 34);
         // A quad that faces away shows its far side through nothing: skip it.
-        const int32_t area = wrap_sub(wrap_mul(wrap_sub(p1.y, p0.y), wrap_sub(p2.x, p0.x)),
-                                      wrap_mul(wrap_sub(p1.x, p0.x), wrap_sub(p2.y, p0.y)));
+        const int32_t area = screen_winding(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y);
         if (area > 0) continue;
         set_corner(0, p0, 8 * k, 64 * j);
         set_corner(1, p1, 8 * k + 8, 64 * j);

@@ -12,7 +12,6 @@
 #include "engine/raster.h"
 #include "engine/transform.h"
 #include "gen/texture_script.h"
-#include "scenes/winding.h"
 
 namespace vantor {
 

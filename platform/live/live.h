@@ -4,9 +4,15 @@
 
 namespace vantor {
 
-// Shows the options dialog and fills the Settings. False when it was closed
-// without START (or when no display could be opened for it).
-bool live_options_dialog(int argc, char** argv);
+struct LiveCommandLine;
+
+// Opens GTK's connection to the display; false (after a line on standard error)
+// when there is none.
+bool open_dialog_display();
+
+// Shows the options dialog, preset to the command line's choices, and fills
+// the Settings. False when it was closed without START.
+bool live_options_dialog(const LiveCommandLine& preset);
 
 // The "Please wait..." dialog of the start-up. open returns false when it
 // cannot be shown.

@@ -10,6 +10,7 @@
 
 #include "core/precalc.h"
 #include "platform/live/live.h"
+#include "platform/live/live_command_line.h"
 #include "platform/live/live_logic.h"
 #include "platform/live/program_icon.h"
 #include "platform/platform.h"
@@ -120,7 +121,7 @@ GtkWidget* group(const char* title, GtkWidget* content) {
     return frame;
 }
 
-void build_options_dialog() {
+void build_options_dialog(const LiveCommandLine& preset) {
     options_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* win = GTK_WINDOW(options_window);
     gtk_window_set_title(win, "Quandrel -> Vantor 64k");
@@ -179,12 +180,17 @@ void build_options_dialog() {
         format_rate_entry(rate, entry, sizeof entry);
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(rate_list), entry);
     }
-    gtk_combo_box_set_active(GTK_COMBO_BOX(rate_list), DEFAULT_RATE_INDEX);
+    // Untouched by the command line: Windowed, 44100 Hz, stereo.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(rate_list), preset.rate_index);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(windowed_radio), TRUE);
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(stereo_check), TRUE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(stereo_check), preset.mono ? FALSE : TRUE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(doubled_check), preset.doubled ? TRUE : FALSE);
 
     g_signal_connect(windowed_radio, "toggled", G_CALLBACK(on_mode_toggled), nullptr);
     g_signal_connect(fullscreen_radio, "toggled", G_CALLBACK(on_mode_toggled), nullptr);
+    // Through the handler, so that Doubled is disabled as a click would do it.
+    if (preset.fullscreen)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fullscreen_radio), TRUE);
     g_signal_connect(start, "clicked", G_CALLBACK(on_start), nullptr);
     g_signal_connect(about, "clicked", G_CALLBACK(on_about), nullptr);
     gtk_widget_show_all(options_window);
@@ -236,8 +242,8 @@ void pass_event(GdkEvent* event, gpointer) {
 
 } // namespace
 
-bool live_options_dialog(int, char**) {
-    // The program takes no options of its own, so GTK sees no command line.
+bool open_dialog_display() {
+    // The program reads its own command line, so GTK sees none.
     gtk_up = gtk_init_check(nullptr, nullptr);
     if (!gtk_up) {
         g_printerr("vantor: cannot open the display\n");
@@ -247,9 +253,13 @@ bool live_options_dialog(int, char**) {
     icon_pixbuf = gdk_pixbuf_new_from_data(icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, ICON_SIZE,
                                            ICON_SIZE, ICON_SIZE * 4, nullptr, nullptr);
     gtk_window_set_default_icon(icon_pixbuf);
+    return true;
+}
 
+bool live_options_dialog(const LiveCommandLine& preset) {
+    if (!gtk_up) return false;
     start_chosen = false;
-    build_options_dialog();
+    build_options_dialog(preset);
     gtk_main();
     gtk_widget_destroy(options_window);
     options_window = nullptr;

@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks that everything lands in
 # its standard place: the programs, the desktop entry, the icon theme's PNG
-# files at their own sizes, and the capture tool's manual page.
+# files at their own sizes, and the manual pages.
 #   cmake -DBUILD=dir -DPREFIX=dir -DMANDIR=share/man -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -10,7 +10,7 @@ if(NOT result EQUAL 0)
 endif()
 
 foreach(path bin/vantor bin/vantor-capture share/applications/vantor.desktop
-             ${MANDIR}/man1/vantor-capture.1)
+             ${MANDIR}/man1/vantor-capture.1 ${MANDIR}/man1/vantor.1)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "missing after installation: ${path}")
   endif()
@@ -51,6 +51,13 @@ foreach(option --from --to --fps --video --png --wav --still --hashes --scale --
   string(REPLACE "-" "\\\\-" escaped "${option}")
   if(NOT page MATCHES "${escaped}")
     message(FATAL_ERROR "the manual page does not describe ${option}")
+  endif()
+endforeach()
+file(READ ${PREFIX}/${MANDIR}/man1/vantor.1 page)
+foreach(option --window --fullscreen --doubled --rate --mono --start --help --version)
+  string(REPLACE "-" "\\\\-" escaped "${option}")
+  if(NOT page MATCHES "${escaped}")
+    message(FATAL_ERROR "the program's manual page does not describe ${option}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${PREFIX})

@@ -1,11 +1,40 @@
-// The program's entry point: options, start-up, the show.
+// The program's entry point: command line, options, start-up, the show.
+#include <cstdio>
+
 #include "core/timeline.h"
 #include "platform/live/live.h"
+#include "platform/live/live_command_line.h"
 #include "platform/platform.h"
 
+#ifndef VANTOR_VERSION
+#define VANTOR_VERSION "unknown"
+#endif
+
+// Exit codes: 1 after the show or when the options dialog is closed, 0 when the
+// start-up failed with a message box, 2 for a command line that is not
+// understood, 3 when there is no display to show anything on.
 int main(int argc, char** argv) {
     using namespace vantor;
-    if (!live_options_dialog(argc, argv)) return 1;
+    LiveCommandLine options;
+    char message[256];
+    switch (parse_live_command_line(argc, argv, &options, message, sizeof message)) {
+    case LiveCommand::help:
+        std::fputs(live_usage, stdout);
+        return 0;
+    case LiveCommand::version:
+        std::puts("vantor " VANTOR_VERSION);
+        return 0;
+    case LiveCommand::error:
+        std::fprintf(stderr, "vantor: %s\n", message);
+        return 2;
+    case LiveCommand::run:
+        break;
+    }
+    if (!open_dialog_display()) return 3;
+    if (options.start)
+        apply_command_line(options);
+    else if (!live_options_dialog(options))
+        return 1;
     if (!setup_display()) return 0;
     run_demo();
     return 1;

@@ -1,6 +1,8 @@
 // The live display on SDL2: the demo window or the full-screen picture, the
-// off-screen surface as a streaming texture, presentation paced by the display's
-// refresh, the one-event pump, the clock and the start-up order.
+// off-screen surface as a streaming texture scaled by whole factors onto a
+// window of any size, the switch between window and full screen while the show
+// runs, presentation paced by the display's refresh, the one-event pump, the
+// clock and the start-up order.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -62,6 +64,11 @@ double last_present_end = 0.0;
 
 alignas(4) uint8_t icon_pixels[ICON_SIZE * ICON_SIZE * 4];
 
+// The window's place before the switch to full screen, to go back to it.
+bool windowed_known = false;
+bool windowed_maximized = false;
+SDL_Rect windowed_place{0, 0, 0, 0};
+
 Uint32 texture_format_for(int bits) {
     // The byte orders of the converted picture: a little-endian 5-6-5 word; the
     // bytes B, G, R; the bytes B, G, R, X (the word 0xXXRRGGBB).
@@ -83,6 +90,91 @@ bool create_texture() {
 
 void upload_surface() {
     if (texture) SDL_UpdateTexture(texture, nullptr, surface, surface_pitch);
+}
+
+// The off-screen surface for the layout that fullscreen names, at the given
+// bit depth; black, so that the full-screen dot grid has black between its dots.
+void size_surface(int bits) {
+    display_bits = bits;
+    texture_format = texture_format_for(bits);
+    surface_w = fullscreen ? FULL_W : SCREEN_W;
+    surface_h = fullscreen ? FULL_H : SCREEN_H;
+    surface_pitch = surface_w * (bits / 8);
+    display_pitch = surface_pitch;
+    std::memset(surface, 0, sizeof surface);
+}
+
+// The bit depth the desktop under the window gives a layout; 0 when the
+// layout cannot run on it.
+int desktop_bits(bool full) {
+    SDL_DisplayMode desktop;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) != 0) return 0;
+    int bpp = 0;
+    Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+    SDL_PixelFormatEnumToMasks(desktop.format, &bpp, &red, &green, &blue, &alpha);
+    return choose_display_bits(SDL_BYTESPERPIXEL(desktop.format), red, green, blue, full);
+}
+
+// Alt+Enter or F11 while the show runs. The core converts each frame into the
+// surface by the fullscreen setting and display_bits, read after the message
+// pump: switching both here, before the pump returns, gives the very next frame
+// its new layout. The clock and the music are untouched.
+void switch_layout() {
+    const bool full = fullscreen == 0;
+    const int bits = desktop_bits(full);
+    if (bits == 0) return; // the desktop cannot run a window: full screen stays
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    if (full) {
+        windowed_maximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+        if (!windowed_maximized) {
+            SDL_GetWindowPosition(window, &windowed_place.x, &windowed_place.y);
+            SDL_GetWindowSize(window, &windowed_place.w, &windowed_place.h);
+            windowed_known = true;
+        }
+        // Covered by hand first: without a window manager nobody else would.
+        if (!windowed_maximized) {
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+        }
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            SDL_SetWindowBordered(window, SDL_TRUE);
+            return;
+        }
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowResizable(window, SDL_TRUE);
+        if (windowed_maximized) {
+            SDL_MaximizeWindow(window);
+        } else {
+            const PixelRect place =
+                windowed_known ? PixelRect{windowed_place.x, windowed_place.y, windowed_place.w,
+                                           windowed_place.h}
+                               : centred_window(bounds.x, bounds.y, bounds.w, bounds.h,
+                                                window_width, window_height);
+            SDL_SetWindowSize(window, place.w, place.h);
+            SDL_SetWindowPosition(window, place.x, place.y);
+        }
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    fullscreen = full ? 1 : 0;
+    size_surface(bits);
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    surface_lost = !create_texture(); // restored at the next lock or blit
+    upload_surface();
+}
+
+bool is_switch_key(const SDL_KeyboardEvent& key) {
+    if (key.repeat) return false;
+    if (key.keysym.sym == SDLK_F11) return true;
+    return (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) &&
+           (key.keysym.mod & KMOD_ALT) != 0;
 }
 
 void set_window_icon() {
@@ -165,7 +257,7 @@ int setup_display() {
     window = SDL_CreateWindow(" Vantor", place.x, place.y, place.w, place.h,
                               fullscreen ? SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
                                                SDL_WINDOW_BORDERLESS
-                                         : SDL_WINDOW_HIDDEN);
+                                         : SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return 0;
     set_window_icon();
 
@@ -196,16 +288,11 @@ int setup_display() {
         return 0;
     }
 
-    texture_format = texture_format_for(display_bits);
-    surface_w = fullscreen ? FULL_W : SCREEN_W;
-    surface_h = fullscreen ? FULL_H : SCREEN_H;
-    surface_pitch = surface_w * (display_bits / 8);
-    display_pitch = surface_pitch;
+    size_surface(display_bits);
     if (!create_texture()) return display_failure();
 
     SDL_ShowWindow(window);
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    std::memset(surface, 0, sizeof surface);
     upload_surface();
     present_waits_for_vblank = presents_wait_for_vblank();
     last_present_end = now_ms();
@@ -260,15 +347,13 @@ void blit_offscreen() {
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (fullscreen) {
-        int out_w = 0, out_h = 0;
-        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-        const PixelRect r = fullscreen_rect(out_w, out_h);
-        const SDL_Rect dest{r.x, r.y, r.w, r.h};
-        SDL_RenderCopy(renderer, texture, nullptr, &dest);
-    } else {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr); // stretched onto the client area
-    }
+    // Whole factors of the surface, centred on black, on whatever size the
+    // window or the screen has now.
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    const PixelRect r = fullscreen ? fullscreen_rect(out_w, out_h) : window_picture_rect(out_w, out_h);
+    const SDL_Rect dest{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer, texture, nullptr, &dest);
     // Every present waits for the next refresh, by vsync or by the clock.
     if (!present_waits_for_vblank) sleep_until_ms(next_refresh_tick(now_ms(), 0.0, refresh_ms));
     SDL_RenderPresent(renderer);
@@ -289,6 +374,7 @@ bool pump_one_message() {
     if (!SDL_PollEvent(&event)) return true;
     switch (event.type) {
     case SDL_KEYDOWN:
+        if (is_switch_key(event.key)) switch_layout();
         if (event.key.keysym.sym != SDLK_ESCAPE) return true;
         stop_show();
         return false;

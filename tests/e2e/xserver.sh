@@ -23,10 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_xvfb: a free 1024x768 display of our own, in DISPLAY.
+# start_xvfb [WxH]: a free display of our own (1024x768 unless given), in DISPLAY.
 start_xvfb() {
   displayfile=$(mktemp)
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$displayfile" 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 5>"$displayfile" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
   [ -s "$displayfile" ] || fail "Xvfb did not start"

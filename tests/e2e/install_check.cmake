@@ -10,6 +10,7 @@ if(NOT result EQUAL 0)
 endif()
 
 foreach(path bin/vantor bin/vantor-capture share/applications/vantor.desktop
+             share/metainfo/org.vantor.Vantor.metainfo.xml
              ${MANDIR}/man1/vantor-capture.1 ${MANDIR}/man1/vantor.1)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "missing after installation: ${path}")

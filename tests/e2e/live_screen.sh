@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# End-to-end check of the command line and of the picture on a large screen:
+#   1. without a display: --help and --version work, anything else exits 3;
+#   2. on a 2560x1440 virtual screen: bad command lines exit 2 with one line and
+#      open nothing; the options dialog opens preset to the command line (a
+#      doubled window, 11025 Hz mono);
+#   3. the probe with --start: no dialog, a 320x200 window, grown to the whole
+#      screen as a window manager maximises it: the picture seven times, centred
+#      on black; F11 gives full screen, the dot grid three times (1920x1440);
+#      Alt+Enter the window again, as it was; the frames keep coming through each
+#      switch and keep following the sound (the A/V check of live_sound.sh);
+#   4. --fullscreen through the dialog, then F11: a 320x200 window centred.
+#   live_screen.sh PROGRAM PROBE CAPTURE_TOOL [OUT_DIR]
+# OUT_DIR keeps the screenshots, sound files and logs (default: a temporary
+# folder that is removed). Exits 77 (skipped) when the X tools are missing.
+set -uo pipefail
+program=$1
+probe=$2
+capture=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xserver.sh"
+out=${4:-}
+if [ -z "$out" ]; then
+  out=$(mktemp -d)
+  cleanup_hooks+=('rm -rf "$out"')
+fi
+mkdir -p "$out"
+check_picture() { python3 "$here/screen_check.py" "$@" || fail "the picture in $1"; }
+monotonic_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
+# one_line FILE: the file holds exactly one line.
+one_line() { [ "$(wc -l <"$1")" = 1 ]; }
+
+# 1. No display at all.
+(
+  unset DISPLAY WAYLAND_DISPLAY
+  "$program" --help >"$out/help.txt" 2>"$out/help.err" || exit 1
+  "$program" --version >"$out/version.txt" 2>>"$out/help.err" || exit 1
+  "$program" --rate 22050 --start >/dev/null 2>"$out/nodisplay.err"
+  echo $? >"$out/nodisplay.code"
+) || fail "--help or --version failed without a display"
+grep -q '^Usage: vantor ' "$out/help.txt" && grep -q -- '--fullscreen' "$out/help.txt" ||
+  fail "--help does not show the usage"
+grep -qx 'vantor [0-9][0-9.]*' "$out/version.txt" || fail "--version says '$(cat "$out/version.txt")'"
+[ ! -s "$out/help.err" ] || fail "--help or --version wrote to standard error"
+[ "$(cat "$out/nodisplay.code")" = 3 ] && one_line "$out/nodisplay.err" &&
+  grep -q 'cannot open the display' "$out/nodisplay.err" ||
+  fail "without a display: exit $(cat "$out/nodisplay.code"), '$(cat "$out/nodisplay.err")'"
+echo "no display: --help, --version exit 0; the show exits 3: $(cat "$out/nodisplay.err")"
+
+start_xvfb 2560x1440
+export SDL_AUDIODRIVER=disk
+ours() { xwininfo -root -children | grep -c -e "\"$options_title\"" -e '" Vantor"' -e '"Please wait..."'; }
+
+# 2. Bad command lines: one line, exit 2, no window.
+for args in "--rate 12345" "--rate" "--window --fullscreen" "--bogus" "--start extra" "--rate=44100.0"; do
+  # shellcheck disable=SC2086
+  "$program" $args >"$out/bad.out" 2>"$out/bad.err" &
+  pid=$!
+  exit_code_within 5 || fail "vantor $args still runs"
+  [ "$code" = 2 ] || fail "vantor $args: exit $code, not 2"
+  one_line "$out/bad.err" && [ ! -s "$out/bad.out" ] || fail "vantor $args: not one line on stderr"
+  [ "$(ours)" = 0 ] || fail "vantor $args opened a window"
+  echo "vantor $args: exit 2, $(cat "$out/bad.err")"
+done
+
+# The preset dialog: Doubled, 11025 Hz, no Stereo. START alone then gives a
+# 640x400 window and sound at 11025 frames a second of one channel: 22050
+# bytes a second, which no other choice gives.
+export SDL_DISKAUDIOFILE="$out/preset.raw"
+rm -f "$SDL_DISKAUDIOFILE"
+"$program" --doubled --rate 11025 --mono &
+pid=$!
+open_options
+import -window root "$out/options_preset.png"
+press_start
+demo=$(wait_window " Vantor" 30) || fail "no demo window (preset)"
+sleep 1
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+[ "$dw" = 640 ] && [ "$dh" = 400 ] && [ "$dx" = 960 ] && [ "$dy" = 520 ] ||
+  fail "preset --doubled: window ${dw}x${dh} at $dx,$dy"
+size0=$(stat -c %s "$SDL_DISKAUDIOFILE")
+t0=$(monotonic_ns)
+sleep 2
+size1=$(stat -c %s "$SDL_DISKAUDIOFILE")
+t1=$(monotonic_ns)
+rate=$(((size1 - size0) * 1000000000 / (t1 - t0)))
+echo "preset dialog: START gives a 640x400 window and $rate bytes of sound a second"
+[ "$rate" -gt 17000 ] && [ "$rate" -lt 27000 ] || fail "sound at $rate bytes a second, not 22050"
+xdotool mousemove $((dx + 320)) $((dy + 200))
+xdotool key Escape
+exit_code_within 2 || fail "still running after Escape (preset)"
+[ "$code" = 1 ] || fail "exit code $code after Escape (preset)"
+
+# 3. The probe with --start, the default 44100 Hz stereo, for about 27 s (the
+# first kick drums come at 20.6 s).
+"$capture" --quiet --force --to 0x0500 --wav "$out/offline_44100_stereo.wav" ||
+  fail "offline render"
+export SDL_DISKAUDIOFILE="$out/live_44100_stereo.raw"
+export VANTOR_AV_LOG="$out/av.log"
+rm -f "$SDL_DISKAUDIOFILE" "$VANTOR_AV_LOG" "$out/switches.txt"
+"$probe" --start &
+pid=$!
+started=$SECONDS
+dialog_seen=
+for _ in $(seq 600); do
+  [ -n "$(window_id "$options_title")" ] && dialog_seen=yes
+  [ -n "$(window_id " Vantor")" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the probe ended before its window"
+  sleep 0.05
+done
+demo=$(wait_window " Vantor" 1) || fail "no demo window (--start)"
+[ -z "$dialog_seen" ] || fail "--start opened the options dialog"
+sleep 1
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+[ "$dw" = 320 ] && [ "$dh" = 200 ] && [ "$dx" = 1120 ] && [ "$dy" = 620 ] ||
+  fail "--start: window ${dw}x${dh} at $dx,$dy, not 320x200 centred"
+echo "--start: no dialog, a 320x200 window at $dx,$dy"
+# Maximised as a window manager does it, to the whole screen. (A window that
+# SDL placed itself and never saw moved misses a first move to 0,0 without a
+# window manager: the step through 1,1 stands for the move a manager's frame
+# makes.)
+xdotool windowmove "$demo" 1 1
+sleep 0.2
+xdotool windowmove "$demo" 0 0 windowsize "$demo" 2560 1440
+sleep 2
+import -window root "$out/maximised.png"
+check_picture "$out/maximised.png" 160 20 2240 1400 7
+switch() { # KEY NAME
+  echo "$2 $(monotonic_ns)" >>"$out/switches.txt"
+  xdotool key --window "$demo" "$1"
+  sleep 2.5
+}
+switch F11 "full screen"
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+[ "$dw" = 2560 ] && [ "$dh" = 1440 ] || fail "full screen covers ${dw}x${dh}"
+import -window root "$out/fullscreen.png"
+check_picture "$out/fullscreen.png" 320 0 1920 1440 3 --dots
+switch alt+Return "window"
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+[ "$dw" = 2560 ] && [ "$dh" = 1440 ] && [ "$dx" = 0 ] && [ "$dy" = 0 ] ||
+  fail "back from full screen: window ${dw}x${dh} at $dx,$dy, not as it was"
+import -window root "$out/window_again.png"
+check_picture "$out/window_again.png" 160 20 2240 1400 7
+switch F11 "full screen"
+switch F11 "window"
+switch F11 "full screen"
+while [ $((SECONDS - started)) -lt 30 ]; do
+  kill -0 "$pid" 2>/dev/null || fail "the probe ended during the show"
+  sleep 0.5
+done
+xdotool key --window "$demo" Escape
+exit_code_within 2 || fail "still running after Escape in full screen"
+[ "$code" = 1 ] || fail "exit code $code after Escape in full screen"
+# Frames around each switch: the longest time without a new frame from just
+# before the key to a second after, against the run's usual pace.
+python3 - "$VANTOR_AV_LOG" "$out/switches.txt" <<'EOF' || fail "the show stalled at a switch"
+import sys
+shown = [int(l.split()[1]) for l in open(sys.argv[1]) if l.startswith("frame")]
+gaps = sorted((b - a) / 1e6 for a, b in zip(shown, shown[1:]))
+print(f"{len(shown)} frames shown; time between frames: {gaps[len(gaps) // 2]:.1f} ms for half, "
+      f"{gaps[len(gaps) * 95 // 100]:.1f} ms for 95%, at most {gaps[-1]:.1f} ms")
+worst = 0.0
+for line in open(sys.argv[2]):
+    name, at = line.rsplit(" ", 1)
+    at = int(at)
+    near = [(b - a) / 1e6 for a, b in zip(shown, shown[1:]) if at - 1e8 <= b and a <= at + 1e9]
+    print(f"to {name}: at most {max(near):.1f} ms between frames over the switch")
+    worst = max(worst, max(near))
+sys.exit(1 if worst > 250 else 0)
+EOF
+python3 "$here/sound_check.py" --live "$SDL_DISKAUDIOFILE" --rate 44100 --channels 2 \
+  --offline "$out/offline_44100_stereo.wav" --min-seconds 22 \
+  --av-log "$VANTOR_AV_LOG" --max-av-ms "${AV_LIMIT_MS:-20}" ||
+  fail "the sound and the pictures through the switches"
+unset VANTOR_AV_LOG
+
+# 4. Full screen from the dialog's preset, then F11: the window the options
+# give, centred.
+export SDL_DISKAUDIOFILE="$out/fullscreen.raw"
+"$program" --fullscreen &
+pid=$!
+open_options
+press_start
+demo=$(wait_window " Vantor" 30) || fail "no demo window (--fullscreen)"
+sleep 1.5
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+[ "$dw" = 2560 ] && [ "$dh" = 1440 ] || fail "--fullscreen covers ${dw}x${dh}"
+import -window root "$out/fullscreen_preset.png"
+check_picture "$out/fullscreen_preset.png" 320 0 1920 1440 3 --dots
+xdotool key --window "$demo" F11
+sleep 1.5
+read -r dx dy dw dh <<<"$(geometry "$demo")"
+[ "$dw" = 320 ] && [ "$dh" = 200 ] && [ "$dx" = 1120 ] && [ "$dy" = 620 ] ||
+  fail "F11 after starting in full screen: window ${dw}x${dh} at $dx,$dy"
+import -window root "$out/window_from_fullscreen.png"
+check_picture "$out/window_from_fullscreen.png" 1120 620 320 200 1
+close_window "$demo"
+exit_code_within 2 || fail "still running after the close box"
+[ "$code" = 1 ] || fail "exit code $code after the close box"
+echo "PASS"

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder and checks it as a
+# distribution would: lintian reports no error, the desktop entry and the
+# AppStream metainfo validate, every file is where it belongs (manual pages and
+# changelog compressed, binaries stripped), the dependencies name the system's
+# library packages, and the programs installed into a scratch root answer
+# --help with the system's libraries.
+#   package_check.sh BUILD_DIR [OUT_DIR]
+# OUT_DIR keeps the package and the reports (default: a temporary folder).
+set -uo pipefail
+build=$(cd "$1" && pwd)
+out=${2:-}
+fail() { echo "FAIL: $*"; exit 1; }
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+if [ -z "$out" ]; then
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+fi
+rm -rf "$out/root" "$out"/*.deb
+mkdir -p "$out"
+
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; fail "cpack"; }
+rm -rf "$out/_CPack_Packages"
+debs=("$out"/vantor_*.deb)
+[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "no package made"
+deb=${debs[0]}
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+# lintian: errors fail; everything it says is kept and counted. (As root it
+# says so on standard error.)
+lintian --info --display-info "$deb" >"$out/lintian.txt" 2>"$out/lintian.err"
+errors=$(grep -c '^E: ' "$out/lintian.txt")
+warnings=$(grep -c '^W: ' "$out/lintian.txt")
+infos=$(grep -c '^I: ' "$out/lintian.txt")
+echo "lintian: $errors errors, $warnings warnings, $infos notes"
+grep -E '^[EW]: ' "$out/lintian.txt"
+[ "$errors" = 0 ] || fail "lintian reports errors"
+
+root="$out/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+for path in usr/bin/vantor usr/bin/vantor-capture usr/share/applications/vantor.desktop \
+  usr/share/metainfo/org.vantor.Vantor.metainfo.xml usr/share/man/man1/vantor.1.gz \
+  usr/share/man/man1/vantor-capture.1.gz usr/share/doc/vantor/copyright \
+  usr/share/doc/vantor/changelog.gz; do
+  [ -f "$root/$path" ] || fail "the package has no $path"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/vantor.png"
+  file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon ${size}x${size}"
+done
+for program in vantor vantor-capture; do
+  file "$root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+zcat "$root/usr/share/man/man1/vantor.1.gz" | grep -q -- '\\-\\-start' || fail "vantor.1.gz"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2 libgtk-3 libopenmpt libavcodec libc6; do
+  grep -q "$library" <<<"$depends" || fail "Depends has no $library: $depends"
+done
+echo "Depends: $depends"
+
+desktop-file-validate "$root/usr/share/applications/vantor.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.vantor.Vantor.metainfo.xml" \
+  >"$out/appstream.txt" 2>&1 || { cat "$out/appstream.txt"; fail "appstreamcli validate"; }
+# The metainfo with the desktop entry and icons it points at, as installed.
+appstreamcli validate-tree --no-net "$root" >"$out/appstream_tree.txt" 2>&1 ||
+  { cat "$out/appstream_tree.txt"; fail "appstreamcli validate-tree"; }
+echo "desktop entry and metainfo: valid ($(tail -n1 "$out/appstream_tree.txt"))"
+
+# The installed programs, run from the scratch root with the system's
+# libraries and no display.
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH "$root/usr/bin/vantor" --help) ||
+  fail "the installed vantor --help"
+grep -q '^Usage: vantor ' <<<"$help" || fail "the installed vantor --help says: $help"
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH "$root/usr/bin/vantor-capture" --help) ||
+  fail "the installed vantor-capture --help"
+grep -q '^Usage: vantor-capture ' <<<"$help" || fail "the installed vantor-capture --help says: $help"
+version=$("$root/usr/bin/vantor" --version)
+[ "$version" = "vantor $(dpkg-deb -f "$deb" Version)" ] || fail "vantor --version says '$version'"
+echo "installed programs: vantor --help, vantor-capture --help and $version answer"
+echo "PASS"

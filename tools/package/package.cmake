@@ -1,0 +1,36 @@
+# The Debian package of both programs, made by CPack from the install rules:
+#   cmake --build build && (cd build && cpack -G DEB)
+# The libraries the programs link are found by dpkg-shlibdeps, so the package
+# depends on exactly the system's packages that provide them.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT package_only EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT package_only EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vantor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Vantor developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "64k intro with a synthesized tracker song and real-time scenes")
+# CPack puts the summary first and indents these lines, an empty one as " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"A late-1990s 64k intro rebuilt for Linux: a tracker song whose instruments
+are synthesized at start-up plays while twelve software-rendered scenes run
+in time with it, in a window of any size or full screen.
+
+The package holds the live program (vantor) and the capture tool
+(vantor-capture), which renders the show offline, frame by frame, to video,
+pictures and sound.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantor maintainers <maintainers@vantor.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# Both the normal install and the package's own files (copyright, changelog).
+set(CPACK_COMPONENTS_ALL_IN_ONE_PACKAGE ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Unspecified package_only)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/gzip_docs.cmake)
+include(CPack)

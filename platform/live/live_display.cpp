@@ -5,6 +5,7 @@
 // clock and the start-up order.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <chrono>
 #include <cstring>
@@ -64,6 +65,9 @@ double last_present_end = 0.0;
 
 alignas(4) uint8_t icon_pixels[ICON_SIZE * ICON_SIZE * 4];
 
+// SDL's X11 driver, where full screen is asked of the window manager here.
+bool on_x11 = false;
+
 // The window's place before the switch to full screen, to go back to it.
 bool windowed_known = false;
 bool windowed_maximized = false;
@@ -116,6 +120,112 @@ int desktop_bits(bool full) {
     return choose_display_bits(SDL_BYTESPERPIXEL(desktop.format), red, green, blue, full);
 }
 
+// Full screen on X11. SDL asks the window manager too, but then waits up to
+// 100 ms for it to move the window twice, which stalls the show at every
+// switch; here the request goes out and the picture follows the window's size
+// frame by frame. Without a window manager nobody would answer, so the window
+// is laid over the screen, or back, by hand.
+bool x11_target(Display** display, Window* xwindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+
+bool window_manager_running(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &rest,
+                                          &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+// A mapped window asks the window manager; one not yet mapped carries the state
+// for it to find when it maps the window.
+void request_x11_full_screen(Display* display, Window xwindow, bool on, bool mapped) {
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (!mapped) {
+        XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&full), on ? 1 : 0);
+    } else {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = xwindow;
+        event.xclient.message_type = state;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = on ? 1 : 0; // add, remove
+        event.xclient.data.l[1] = static_cast<long>(full);
+        event.xclient.data.l[3] = 1; // from an application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    XFlush(display);
+}
+
+void cover_screen(const SDL_Rect& bounds) {
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+}
+
+// Back to the window's own place: where it was before full screen, or the
+// options' size centred when the show started in full screen.
+void restore_window_place(const SDL_Rect& bounds) {
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowResizable(window, SDL_TRUE);
+    if (windowed_maximized) {
+        SDL_MaximizeWindow(window);
+        return;
+    }
+    const PixelRect place =
+        windowed_known
+            ? PixelRect{windowed_place.x, windowed_place.y, windowed_place.w, windowed_place.h}
+            : centred_window(bounds.x, bounds.y, bounds.w, bounds.h, window_width, window_height);
+    SDL_SetWindowSize(window, place.w, place.h);
+    SDL_SetWindowPosition(window, place.x, place.y);
+}
+
+// Full screen on or off for the demo window. False when it could not be done.
+bool set_full_screen(bool on, bool mapped) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    Display* x_display = nullptr;
+    Window xwindow = 0;
+    if (on_x11 && x11_target(&x_display, &xwindow)) {
+        const bool managed = window_manager_running(x_display);
+        if (on) {
+            if (!managed) cover_screen(bounds);
+            request_x11_full_screen(x_display, xwindow, true, mapped);
+        } else {
+            request_x11_full_screen(x_display, xwindow, false, mapped);
+            // A window manager puts a window it knew back by itself.
+            if (!managed || !windowed_known) restore_window_place(bounds);
+        }
+        return true;
+    }
+    if (on) {
+        if (!windowed_maximized) cover_screen(bounds);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return true;
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        return false;
+    }
+    SDL_SetWindowFullscreen(window, 0);
+    restore_window_place(bounds);
+    return true;
+}
+
 // Alt+Enter or F11 while the show runs. The core converts each frame into the
 // surface by the fullscreen setting and display_bits, read after the message
 // pump: switching both here, before the pump returns, gives the very next frame
@@ -124,44 +234,14 @@ void switch_layout() {
     const bool full = fullscreen == 0;
     const int bits = desktop_bits(full);
     if (bits == 0) return; // the desktop cannot run a window: full screen stays
-    const int display = SDL_GetWindowDisplayIndex(window);
-    SDL_Rect bounds{0, 0, 0, 0};
-    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
     if (full) {
         windowed_maximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
-        if (!windowed_maximized) {
-            SDL_GetWindowPosition(window, &windowed_place.x, &windowed_place.y);
-            SDL_GetWindowSize(window, &windowed_place.w, &windowed_place.h);
-            windowed_known = true;
-        }
-        // Covered by hand first: without a window manager nobody else would.
-        if (!windowed_maximized) {
-            SDL_SetWindowBordered(window, SDL_FALSE);
-            SDL_SetWindowPosition(window, bounds.x, bounds.y);
-            SDL_SetWindowSize(window, bounds.w, bounds.h);
-        }
-        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-            SDL_SetWindowBordered(window, SDL_TRUE);
-            return;
-        }
-        SDL_ShowCursor(SDL_DISABLE);
-    } else {
-        SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowResizable(window, SDL_TRUE);
-        if (windowed_maximized) {
-            SDL_MaximizeWindow(window);
-        } else {
-            const PixelRect place =
-                windowed_known ? PixelRect{windowed_place.x, windowed_place.y, windowed_place.w,
-                                           windowed_place.h}
-                               : centred_window(bounds.x, bounds.y, bounds.w, bounds.h,
-                                                window_width, window_height);
-            SDL_SetWindowSize(window, place.w, place.h);
-            SDL_SetWindowPosition(window, place.x, place.y);
-        }
-        SDL_ShowCursor(SDL_ENABLE);
+        SDL_GetWindowPosition(window, &windowed_place.x, &windowed_place.y);
+        SDL_GetWindowSize(window, &windowed_place.w, &windowed_place.h);
+        windowed_known = true;
     }
+    if (!set_full_screen(full, true)) return;
+    SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
     fullscreen = full ? 1 : 0;
     size_surface(bits);
     if (texture) SDL_DestroyTexture(texture);
@@ -249,15 +329,17 @@ int setup_display() {
         SDL_EventState(type, SDL_IGNORE);
     SDL_Rect bounds{0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &bounds);
+    on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
     // In full screen the window covers the desktop from the start: without a
     // window manager nobody would grow it later.
     const PixelRect place = fullscreen ? PixelRect{bounds.x, bounds.y, bounds.w, bounds.h}
                                        : centred_window(bounds.x, bounds.y, bounds.w, bounds.h,
                                                         window_width, window_height);
+    // On X11 full screen is not SDL's to know (see set_full_screen).
+    const Uint32 full_flags = on_x11 ? SDL_WINDOW_BORDERLESS
+                                     : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     window = SDL_CreateWindow(" Vantor", place.x, place.y, place.w, place.h,
-                              fullscreen ? SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
-                                               SDL_WINDOW_BORDERLESS
-                                         : SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                              SDL_WINDOW_HIDDEN | (fullscreen ? full_flags : Uint32{SDL_WINDOW_RESIZABLE}));
     if (!window) return 0;
     set_window_icon();
 
@@ -282,7 +364,7 @@ int setup_display() {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) return display_failure();
 
-    if (fullscreen && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    if (fullscreen && !set_full_screen(true, false)) {
         shutdown_display();
         show_message_box("No supported video modes", "Error!", true);
         return 0;

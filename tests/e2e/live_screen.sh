@@ -4,12 +4,14 @@
 #   2. on a 2560x1440 virtual screen: bad command lines exit 2 with one line and
 #      open nothing; the options dialog opens preset to the command line (a
 #      doubled window, 11025 Hz mono);
-#   3. the probe with --start: no dialog, a 320x200 window, grown to the whole
-#      screen as a window manager maximises it: the picture seven times, centred
-#      on black; F11 gives full screen, the dot grid three times (1920x1440);
-#      Alt+Enter the window again, as it was; the frames keep coming through each
-#      switch and keep following the sound (the A/V check of live_sound.sh);
-#   4. --fullscreen through the dialog, then F11: a 320x200 window centred.
+#   3. --start: no dialog, a 320x200 window, grown to the whole screen as a
+#      window manager maximises it: the picture seven times, centred on black;
+#      F11 gives full screen, the dot grid three times (1920x1440); Alt+Enter
+#      the window again, as it was;
+#   4. --fullscreen through the dialog, then F11: a 320x200 window centred;
+#   5. on a 1024x768 screen, the probe switched ten times while the show runs:
+#      no stall at the switches, and the frames keep following the sound (the
+#      A/V check of live_sound.sh).
 #   live_screen.sh PROGRAM PROBE CAPTURE_TOOL [OUT_DIR]
 # OUT_DIR keeps the screenshots, sound files and logs (default: a temporary
 # folder that is removed). Exits 77 (skipped) when the X tools are missing.
@@ -91,21 +93,15 @@ xdotool key Escape
 exit_code_within 2 || fail "still running after Escape (preset)"
 [ "$code" = 1 ] || fail "exit code $code after Escape (preset)"
 
-# 3. The probe with --start, the default 44100 Hz stereo, for about 27 s (the
-# first kick drums come at 20.6 s).
-"$capture" --quiet --force --to 0x0500 --wav "$out/offline_44100_stereo.wav" ||
-  fail "offline render"
-export SDL_DISKAUDIOFILE="$out/live_44100_stereo.raw"
-export VANTOR_AV_LOG="$out/av.log"
-rm -f "$SDL_DISKAUDIOFILE" "$VANTOR_AV_LOG" "$out/switches.txt"
-"$probe" --start &
+# 3. --start: no dialog, the 320x200 window; then maximised, full screen and
+# back, looking at the picture each time.
+"$program" --start &
 pid=$!
-started=$SECONDS
 dialog_seen=
 for _ in $(seq 600); do
   [ -n "$(window_id "$options_title")" ] && dialog_seen=yes
   [ -n "$(window_id " Vantor")" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the probe ended before its window"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window (--start)"
   sleep 0.05
 done
 demo=$(wait_window " Vantor" 1) || fail "no demo window (--start)"
@@ -125,54 +121,24 @@ xdotool windowmove "$demo" 0 0 windowsize "$demo" 2560 1440
 sleep 2
 import -window root "$out/maximised.png"
 check_picture "$out/maximised.png" 160 20 2240 1400 7
-switch() { # KEY NAME
-  echo "$2 $(monotonic_ns)" >>"$out/switches.txt"
-  xdotool key --window "$demo" "$1"
-  sleep 2.5
-}
-switch F11 "full screen"
+xdotool key --window "$demo" F11
+sleep 2
 read -r dx dy dw dh <<<"$(geometry "$demo")"
 [ "$dw" = 2560 ] && [ "$dh" = 1440 ] || fail "full screen covers ${dw}x${dh}"
 import -window root "$out/fullscreen.png"
 check_picture "$out/fullscreen.png" 320 0 1920 1440 3 --dots
-switch alt+Return "window"
+xdotool key --window "$demo" alt+Return
+sleep 2
 read -r dx dy dw dh <<<"$(geometry "$demo")"
 [ "$dw" = 2560 ] && [ "$dh" = 1440 ] && [ "$dx" = 0 ] && [ "$dy" = 0 ] ||
   fail "back from full screen: window ${dw}x${dh} at $dx,$dy, not as it was"
 import -window root "$out/window_again.png"
 check_picture "$out/window_again.png" 160 20 2240 1400 7
-switch F11 "full screen"
-switch F11 "window"
-switch F11 "full screen"
-while [ $((SECONDS - started)) -lt 30 ]; do
-  kill -0 "$pid" 2>/dev/null || fail "the probe ended during the show"
-  sleep 0.5
-done
+xdotool key --window "$demo" F11
+sleep 1
 xdotool key --window "$demo" Escape
 exit_code_within 2 || fail "still running after Escape in full screen"
 [ "$code" = 1 ] || fail "exit code $code after Escape in full screen"
-# Frames around each switch: the longest time without a new frame from just
-# before the key to a second after, against the run's usual pace.
-python3 - "$VANTOR_AV_LOG" "$out/switches.txt" <<'EOF' || fail "the show stalled at a switch"
-import sys
-shown = [int(l.split()[1]) for l in open(sys.argv[1]) if l.startswith("frame")]
-gaps = sorted((b - a) / 1e6 for a, b in zip(shown, shown[1:]))
-print(f"{len(shown)} frames shown; time between frames: {gaps[len(gaps) // 2]:.1f} ms for half, "
-      f"{gaps[len(gaps) * 95 // 100]:.1f} ms for 95%, at most {gaps[-1]:.1f} ms")
-worst = 0.0
-for line in open(sys.argv[2]):
-    name, at = line.rsplit(" ", 1)
-    at = int(at)
-    near = [(b - a) / 1e6 for a, b in zip(shown, shown[1:]) if at - 1e8 <= b and a <= at + 1e9]
-    print(f"to {name}: at most {max(near):.1f} ms between frames over the switch")
-    worst = max(worst, max(near))
-sys.exit(1 if worst > 250 else 0)
-EOF
-python3 "$here/sound_check.py" --live "$SDL_DISKAUDIOFILE" --rate 44100 --channels 2 \
-  --offline "$out/offline_44100_stereo.wav" --min-seconds 22 \
-  --av-log "$VANTOR_AV_LOG" --max-av-ms "${AV_LIMIT_MS:-20}" ||
-  fail "the sound and the pictures through the switches"
-unset VANTOR_AV_LOG
 
 # 4. Full screen from the dialog's preset, then F11: the window the options
 # give, centred.
@@ -197,4 +163,60 @@ check_picture "$out/window_from_fullscreen.png" 1120 620 320 200 1
 close_window "$demo"
 exit_code_within 2 || fail "still running after the close box"
 [ "$code" = 1 ] || fail "exit code $code after the close box"
+
+# 5. Timing through the switches, on a 1024x768 screen, where this machine
+# draws every frame in time: the probe with --start, the default 44100 Hz
+# stereo, for 30 s (the first kick drums come at 20.6 s), switched every 2.5 s.
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+rm -f "$displayfile"
+start_xvfb 1024x768
+"$capture" --quiet --force --to 0x0500 --wav "$out/offline_44100_stereo.wav" ||
+  fail "offline render"
+export SDL_DISKAUDIOFILE="$out/live_44100_stereo.raw"
+export VANTOR_AV_LOG="$out/av.log"
+rm -f "$SDL_DISKAUDIOFILE" "$VANTOR_AV_LOG" "$out/switches.txt"
+"$probe" --start &
+pid=$!
+started=$SECONDS
+demo=$(wait_window " Vantor" 30) || fail "no demo window (probe)"
+sleep 2
+for key in F11 alt+Return F11 F11 F11 F11 F11 F11 F11 F11; do
+  echo "$key $(monotonic_ns)" >>"$out/switches.txt"
+  xdotool key --window "$demo" "$key"
+  sleep 2.5
+done
+while [ $((SECONDS - started)) -lt 30 ]; do
+  kill -0 "$pid" 2>/dev/null || fail "the probe ended during the show"
+  sleep 0.5
+done
+xdotool key --window "$demo" Escape
+exit_code_within 2 || fail "still running after Escape (probe)"
+[ "$code" = 1 ] || fail "exit code $code after Escape (probe)"
+# The switch happens in the first frames after its key: the longest of the
+# three frame intervals that end after the key, against the refresh of 16.7 ms.
+# A busy machine can hold up any frame, so the median over the switches
+# counts: at most three refreshes.
+python3 - "$VANTOR_AV_LOG" "$out/switches.txt" <<'EOF' || fail "the show stalls at a switch"
+import sys
+shown = [int(l.split()[1]) for l in open(sys.argv[1]) if l.startswith("frame")]
+gaps = sorted((b - a) / 1e6 for a, b in zip(shown, shown[1:]))
+print(f"{len(shown)} frames shown; time between frames: {gaps[len(gaps) // 2]:.1f} ms for half, "
+      f"{gaps[len(gaps) * 95 // 100]:.1f} ms for 95%, at most {gaps[-1]:.1f} ms")
+worst = []
+for line in open(sys.argv[2]):
+    key, at = line.split()
+    at = int(at)
+    after = [(b - a) / 1e6 for a, b in zip(shown, shown[1:]) if b >= at][:3]
+    worst.append(max(after))
+print("longest time between frames at each switch: "
+      + ", ".join(f"{w:.1f}" for w in worst) + " ms")
+median = sorted(worst)[len(worst) // 2]
+print(f"median over the switches: {median:.1f} ms")
+sys.exit(1 if median > 50 else 0)
+EOF
+python3 "$here/sound_check.py" --live "$SDL_DISKAUDIOFILE" --rate 44100 --channels 2 \
+  --offline "$out/offline_44100_stereo.wav" --min-seconds 22 \
+  --av-log "$VANTOR_AV_LOG" --max-av-ms "${AV_LIMIT_MS:-20}" ||
+  fail "the sound and the pictures through the switches"
 echo "PASS"

@@ -12,8 +12,8 @@ namespace {
 struct CommandCase {
     std::vector<const char*> args; // after the program's name
     LiveCommand command;
-    LiveCommandLine expected;      // checked for run only
-    const char* message_part;      // checked for error only
+    LiveCommandLine expected; // checked for run only
+    const char* message_part; // checked for error only
 };
 
 LiveCommandLine with(bool fullscreen, bool doubled, int rate_index, bool mono, bool start) {
@@ -28,9 +28,15 @@ TEST(LiveCommandLine, EachCase) {
         {{"--fullscreen"}, LiveCommand::run, with(true, false, 2, false, false), nullptr},
         {{"--window", "--window"}, LiveCommand::run, plain, nullptr},
         {{"--doubled", "--start"}, LiveCommand::run, with(false, true, 2, false, true), nullptr},
-        {{"--fullscreen", "--doubled"}, LiveCommand::run, with(true, true, 2, false, false), nullptr},
+        {{"--fullscreen", "--doubled"},
+         LiveCommand::run,
+         with(true, true, 2, false, false),
+         nullptr},
         {{"--rate", "11025"}, LiveCommand::run, with(false, false, 0, false, false), nullptr},
-        {{"--rate", "22050", "--mono"}, LiveCommand::run, with(false, false, 1, true, false), nullptr},
+        {{"--rate", "22050", "--mono"},
+         LiveCommand::run,
+         with(false, false, 1, true, false),
+         nullptr},
         {{"--rate=48000"}, LiveCommand::run, with(false, false, 3, false, false), nullptr},
         {{"--rate", "11025", "--rate", "44100"}, LiveCommand::run, plain, nullptr},
         {{"--help"}, LiveCommand::help, {}, nullptr},

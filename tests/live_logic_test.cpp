@@ -111,14 +111,14 @@ TEST(LiveGeometry, WindowPictureTakesTheLargestWholeFactor) {
     };
     const Case cases[] = {
         {320, 200, {0, 0, 320, 200}},
-        {640, 400, {0, 0, 640, 400}},   // the doubled window
+        {640, 400, {0, 0, 640, 400}},     // the doubled window
         {639, 400, {159, 100, 320, 200}}, // a pixel short of twice: once, centred
         {800, 600, {80, 100, 640, 400}},
         {2560, 1440, {160, 20, 2240, 1400}}, // maximised on 1440p: seven times
         {3840, 2160, {320, 80, 3200, 2000}}, // 4K: ten times
         {2560, 1387, {320, 93, 1920, 1200}}, // a title bar and a panel taken off: six times
-        {160, 200, {0, 50, 160, 100}},  // narrower than the picture: fitted, same shape
-        {320, 100, {80, 0, 160, 100}},  // lower than the picture
+        {160, 200, {0, 50, 160, 100}},       // narrower than the picture: fitted, same shape
+        {320, 100, {80, 0, 160, 100}},       // lower than the picture
         {1, 1, {0, 0, 1, 0}},
         {-5, 200, {0, 0, 0, 0}},
     };

@@ -189,8 +189,7 @@ void build_options_dialog(const LiveCommandLine& preset) {
     g_signal_connect(windowed_radio, "toggled", G_CALLBACK(on_mode_toggled), nullptr);
     g_signal_connect(fullscreen_radio, "toggled", G_CALLBACK(on_mode_toggled), nullptr);
     // Through the handler, so that Doubled is disabled as a click would do it.
-    if (preset.fullscreen)
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fullscreen_radio), TRUE);
+    if (preset.fullscreen) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fullscreen_radio), TRUE);
     g_signal_connect(start, "clicked", G_CALLBACK(on_start), nullptr);
     g_signal_connect(about, "clicked", G_CALLBACK(on_about), nullptr);
     gtk_widget_show_all(options_window);

@@ -142,10 +142,10 @@ bool window_manager_running(Display* display) {
     int format = 0;
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &rest,
-                                          &data) == Success &&
-                       type == XA_WINDOW && count == 1;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &rest, &data) == Success &&
+        type == XA_WINDOW && count == 1;
     if (data) XFree(data);
     return found;
 }
@@ -336,10 +336,11 @@ int setup_display() {
                                        : centred_window(bounds.x, bounds.y, bounds.w, bounds.h,
                                                         window_width, window_height);
     // On X11 full screen is not SDL's to know (see set_full_screen).
-    const Uint32 full_flags = on_x11 ? SDL_WINDOW_BORDERLESS
-                                     : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    const Uint32 full_flags =
+        on_x11 ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     window = SDL_CreateWindow(" Vantor", place.x, place.y, place.w, place.h,
-                              SDL_WINDOW_HIDDEN | (fullscreen ? full_flags : Uint32{SDL_WINDOW_RESIZABLE}));
+                              SDL_WINDOW_HIDDEN |
+                                  (fullscreen ? full_flags : Uint32{SDL_WINDOW_RESIZABLE}));
     if (!window) return 0;
     set_window_icon();
 
@@ -433,7 +434,8 @@ void blit_offscreen() {
     // window or the screen has now.
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    const PixelRect r = fullscreen ? fullscreen_rect(out_w, out_h) : window_picture_rect(out_w, out_h);
+    const PixelRect r =
+        fullscreen ? fullscreen_rect(out_w, out_h) : window_picture_rect(out_w, out_h);
     const SDL_Rect dest{r.x, r.y, r.w, r.h};
     SDL_RenderCopy(renderer, texture, nullptr, &dest);
     // Every present waits for the next refresh, by vsync or by the clock.

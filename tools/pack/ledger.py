@@ -20,10 +20,11 @@ FILTERS = [{"id": lzma.FILTER_X86},
             "dict_size": 8 << 20}]
 
 # Named data, by a piece of the mangled name of its section.
-DATA = [("song header and patterns", ("9song_head",)),
+DATA = [("song header and patterns", ("song_module_header", "song_cells")),
         ("instrument headers and synth tables", ("song_instrument_headers", "synth_tables")),
-        ("emblem", ("side_logo",)),
         ("texture scripts", ("script_6_", "instruction_words"))]
+# Parts made at start-up: the code that makes them, by object file.
+MADE = [("emblem (drawn at start-up)", "side_logo.cpp.o")]
 
 
 def packed_alone(data):
@@ -64,6 +65,9 @@ def folder_of(obj, folders):
 def part_of(section, obj, folders):
     for name, keys in DATA:
         if any(k in section for k in keys):
+            return name
+    for name, suffix in MADE:
+        if obj.endswith(suffix) or obj.endswith(suffix + ")"):
             return name
     folder = folder_of(obj, folders)
     kind = "code" if section.startswith(".text") else "data"

@@ -7,7 +7,7 @@
 #   3. a packed cat, which shows what the stub hands on: it runs with the same
 #      argv (argv[0] included), environment and standard input;
 #   4. cut short, altered anywhere or lengthened, it says so in one line, exits
-#      non-zero and runs nothing.
+#      non-zero and runs nothing; the packer's --unpack refuses it too.
 #   packed_check.sh PACKED UNPACKED PACKER STUB
 set -uo pipefail
 packed=$1
@@ -31,6 +31,13 @@ packed_status=$?
 [ "$packed_status" = "$plain_status" ] || fail "exit code $packed_status, unpacked $plain_status"
 cmp -s "$work/plain.err" "$work/packed.err" && cmp -s "$work/plain.out" "$work/packed.out" ||
   fail "the packed program says '$(cat "$work/packed.err")', unpacked '$(cat "$work/plain.err")'"
+
+# The packer refuses what it cannot use, with one line and no output file.
+"$packer" >/dev/null 2>&1
+[ $? = 2 ] || fail "vantor-pack without arguments did not exit 2"
+"$packer" --unpack "$unpacked" "$work/refused" 2>"$work/refused.err"
+[ $? = 1 ] && [ ! -e "$work/refused" ] && [ ! -e "$work/refused.part" ] &&
+  [ "$(wc -l <"$work/refused.err")" = 1 ] || fail "vantor-pack unpacked a program that is not packed"
 
 cat_program=$(command -v cat)
 "$packer" "$stub" "$cat_program" "$work/pcat" || fail "cannot pack cat"
@@ -67,6 +74,7 @@ for c in "${cases[@]}"; do
   [ ! -s damaged.out ] || fail "$c: the damaged program ran"
   [ "$(wc -l <damaged.err)" = 1 ] && grep -q '^vantor: the program file is damaged' damaged.err ||
     fail "$c: said '$(cat damaged.err)'"
+  "$packer" --unpack damaged damaged.unpacked 2>/dev/null && fail "$c: vantor-pack unpacked it"
 done
 echo "${#cases[@]} damaged copies refused: $(cat damaged.err)"
 echo "packed program checked"

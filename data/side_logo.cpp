@@ -1,6 +1,7 @@
-// The emblem is drawn by the compiler from a few integer shapes, so the stored
-// picture can always be rebuilt and changed here: a rounded frame, a ring round
-// a lit diamond, five chevrons growing brighter and three bars narrowing to a dot.
+// The emblem is drawn from a few integer shapes when the program starts, so the
+// program carries the shapes rather than the 12 KB picture: a rounded frame, a
+// ring round a lit diamond, five chevrons growing brighter and three bars
+// narrowing to a dot.
 #include "data/side_logo.h"
 
 namespace vantor {
@@ -9,22 +10,22 @@ namespace {
 
 using Picture = std::array<uint8_t, SIDE_LOGO_W * SIDE_LOGO_H>;
 
-constexpr int iabs(int v) {
+int iabs(int v) {
     return v < 0 ? -v : v;
 }
-constexpr int clamp(int v, int lo, int hi) {
+int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
 // Inside the rectangle x0..x1, y0..y1 with corners rounded to radius r.
-constexpr bool inside_rounded(int x, int y, int x0, int y0, int x1, int y1, int r) {
+bool inside_rounded(int x, int y, int x0, int y0, int x1, int y1, int r) {
     if (x < x0 || x > x1 || y < y0 || y > y1) return false;
     const int dx = x - clamp(x, x0 + r, x1 - r);
     const int dy = y - clamp(y, y0 + r, y1 - r);
     return dx * dx + dy * dy <= r * r;
 }
 
-constexpr int emblem_pixel(int x, int y) {
+int emblem_pixel(int x, int y) {
     constexpr int cx = 32;
     if (inside_rounded(x, y, 1, 1, 62, 187, 12) && !inside_rounded(x, y, 4, 4, 59, 184, 9))
         return 200;
@@ -50,7 +51,7 @@ constexpr int emblem_pixel(int x, int y) {
     return 0;
 }
 
-constexpr Picture draw_side_logo() {
+Picture draw_side_logo() {
     Picture p{};
     for (int y = 0; y < SIDE_LOGO_H; ++y)
         for (int x = 0; x < SIDE_LOGO_W; ++x)
@@ -60,6 +61,7 @@ constexpr Picture draw_side_logo() {
 
 } // namespace
 
-constinit const Picture side_logo = draw_side_logo();
+// Drawn before main: the only use is in the blob scene, long after.
+const Picture side_logo = draw_side_logo();
 
 } // namespace vantor

@@ -412,19 +412,64 @@ TEST_F(SongImage, DamagedHeadersGiveNoImage) {
     };
     std::vector<uint8_t> headers(song_instrument_headers,
                                  song_instrument_headers + SONG_INSTRUMENT_HEADERS_SIZE);
+    std::vector<uint8_t> head(SONG_PATTERNS_END);
+    ASSERT_TRUE(pad_song_patterns(song_cells, song_natural_pattern_bytes, head.data()));
     std::vector<uint8_t> image(SONG_IMAGE_SIZE + 64, 0xA5);
-    ASSERT_TRUE(lay_out_song_image(song_head, headers.data(), image.data()));
+    ASSERT_TRUE(lay_out_song_image(head.data(), headers.data(), image.data()));
     for (const Damage& d : cases) {
         std::vector<uint8_t> bad = headers;
         for (int k = 0; k < 4; ++k) bad[d.at + k] = static_cast<uint8_t>(d.value >> (8 * k));
         std::fill(image.begin(), image.end(), 0xA5);
-        EXPECT_FALSE(lay_out_song_image(song_head, bad.data(), image.data())) << d.what;
+        EXPECT_FALSE(lay_out_song_image(head.data(), bad.data(), image.data())) << d.what;
         EXPECT_TRUE(std::all_of(image.begin(), image.begin() + SONG_IMAGE_SIZE, [](uint8_t b) {
             return b == 0;
         })) << d.what;
         EXPECT_TRUE(std::all_of(image.begin() + SONG_IMAGE_SIZE, image.end(), [](uint8_t b) {
             return b == 0xA5;
         })) << d.what;
+    }
+}
+
+// The padding is made at start-up from the tightly packed cells: cells that
+// do not make whole patterns, or more than the room, are refused without a
+// write beyond the head, and the padded head is what the image begins with.
+TEST_F(SongImage, PaddingNeedsWholeCellsThatFit) {
+    const std::vector<uint8_t> cells(song_cells, song_cells + song_natural_pattern_bytes);
+    std::vector<uint8_t> head(SONG_PATTERNS_END + 64, 0xA5);
+    ASSERT_TRUE(pad_song_patterns(cells.data(), static_cast<uint32_t>(cells.size()), head.data()));
+    EXPECT_EQ(std::memcmp(head.data(), song_image, SONG_PATTERNS_END), 0);
+
+    // The first pattern all five-byte cells, which cannot grow, the others empty.
+    const int pattern_cells = SONG_ROWS * SONG_CHANNELS;
+    std::vector<uint8_t> uneven(5 * pattern_cells, 1);
+    uneven.resize(uneven.size() + (SONG_ORDERS - 1) * pattern_cells, 0x80);
+    // The last cell (a mark and two fields) swapped for a mark of five fields
+    // and one byte.
+    std::vector<uint8_t> past_end(cells.begin(), cells.end() - 3), unknown_mark = cells, too_long = cells;
+    ASSERT_EQ(cells[cells.size() - 3], 0x98);
+    past_end.insert(past_end.end(), {0x9F, 1});
+    unknown_mark[0] = 0xE0;
+    too_long.insert(too_long.end(), 5 * 6000, 1); // five-byte cells beyond the last pattern
+    const struct {
+        const char* what;
+        std::vector<uint8_t> cells;
+    } cases[] = {
+        {"no cells", {}},
+        {"one byte short", {cells.begin(), cells.end() - 1}},
+        {"one cell more", [&] { auto c = cells; c.push_back(0x80); return c; }()},
+        {"a cell running past the end", past_end},
+        {"an unknown mark", unknown_mark},
+        {"more than the room", too_long},
+        {"a pattern that cannot take its share", uneven},
+    };
+    for (const auto& c : cases) {
+        std::fill(head.begin(), head.end(), 0xA5);
+        EXPECT_FALSE(pad_song_patterns(c.cells.data(), static_cast<uint32_t>(c.cells.size()),
+                                       head.data()))
+            << c.what;
+        EXPECT_TRUE(std::all_of(head.begin() + SONG_PATTERNS_END, head.end(),
+                                [](uint8_t b) { return b == 0xA5; }))
+            << c.what;
     }
 }
 

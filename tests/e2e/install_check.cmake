@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and checks that everything lands in
-# its standard place: the programs, the desktop entry, the icon theme's PNG
-# files at their own sizes, and the manual pages.
+# its standard place: the programs (the live one packed), the desktop entry,
+# the icon theme's PNG files at their own sizes, the metainfo and the manual
+# pages.
 #   cmake -DBUILD=dir -DPREFIX=dir -DMANDIR=share/man -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -22,6 +23,17 @@ foreach(program bin/vantor bin/vantor-capture)
     message(FATAL_ERROR "${program} is not executable")
   endif()
 endforeach()
+
+# The program is the packed one: within 64 KiB, ending in the packer's mark.
+file(SIZE ${PREFIX}/bin/vantor program_size)
+if(program_size GREATER 65536)
+  message(FATAL_ERROR "bin/vantor is ${program_size} bytes, more than 65536")
+endif()
+math(EXPR mark_at "${program_size} - 8")
+file(READ ${PREFIX}/bin/vantor mark OFFSET ${mark_at} LIMIT 4)
+if(NOT mark STREQUAL "VNTR")
+  message(FATAL_ERROR "bin/vantor is not the packed program")
+endif()
 
 file(STRINGS ${PREFIX}/share/applications/vantor.desktop entry)
 foreach(line "[Desktop Entry]" "Type=Application" "Exec=vantor" "Icon=vantor")

@@ -1,11 +1,13 @@
 // vantor-songbuilder: turns the score into the non-zero part of the song image,
-// as C++ data for the program: the module header with the packed patterns (the
-// first 120,242 bytes) and the 42 instrument headers. The sample slots between
+// as C++ data for the program: the module header, the pattern cells packed as
+// tightly as they go, and the 42 instrument headers. The sample slots between
 // the instruments stay out; the program lays them out at start-up.
 //
 // The packed patterns must fill exactly the room the image leaves them. The XM
 // packing writes a cell in 1 to 5 bytes, so the music is packed as tightly as
 // it goes and the rest is taken up by writing some empty fields explicitly.
+// The program pads the cells at start-up as pack_patterns does here (see
+// music/song_image.cpp); this tool checks that the padded patterns fit.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -218,8 +220,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<uint8_t> head = module_header();
+    const std::vector<uint8_t> header = head;
     uint32_t natural = 0;
     if (!pack_patterns(song, head, natural)) return 1;
+    std::vector<uint8_t> cells;
+    for (const Pattern& p : song.orders)
+        for (const auto& row : p)
+            for (const Cell& c : row) pack_cell(cells, c, natural_size(c));
     if (head.size() != PATTERNS_END) {
         std::fprintf(stderr, "vantor-songbuilder: patterns end at %zu, not %u\n", head.size(),
                      PATTERNS_END);
@@ -237,7 +244,11 @@ int main(int argc, char** argv) {
     std::fprintf(f, "// Packed pattern data: %u bytes as the music needs, %u in the image.\n",
                  natural, PACKED_PATTERN_BYTES);
     std::fprintf(f, "#include \"music/song_data.h\"\n\nnamespace vantor {\n\n");
-    write_array(f, "song_head", head);
+    std::fprintf(f, "static_assert(SONG_HEADER_SIZE == %u && SONG_ORDERS == %d && SONG_ROWS == %d &&\n"
+                    "              SONG_CHANNELS == %d && SONG_PATTERNS_END == %u);\n\n",
+                 HEADER_SIZE, ORDERS, ROWS, CHANNELS, PATTERNS_END);
+    write_array(f, "song_module_header", header);
+    write_array(f, "song_cells", cells);
     write_array(f, "song_instrument_headers", instruments);
     std::fprintf(f, "const uint32_t song_natural_pattern_bytes = %u;\n", natural);
     std::fprintf(f, "\n} // namespace vantor\n");

@@ -50,9 +50,12 @@ for size in 16 22 24 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/vantor.png"
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon ${size}x${size}"
 done
+# The packed program has no section headers left at all; file says so
+# instead of "stripped".
 for program in vantor vantor-capture; do
-  file "$root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+  file "$root/usr/bin/$program" | grep -qE ', stripped|no section header' || fail "$program is not stripped"
 done
+cmp -s "$root/usr/bin/vantor" "$build/vantor" || fail "the package's vantor is not the packed program as built"
 zcat "$root/usr/share/man/man1/vantor.1.gz" | grep -q -- '\\-\\-start' || fail "vantor.1.gz"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2 libgtk-3 libopenmpt libavcodec libc6; do

@@ -292,13 +292,18 @@ document.addEventListener('fullscreenchange', () => {
 });
 addEventListener('pagehide', () => events.push(3));
 
-// The program is compiled while the options are shown.
-const program = createVantor({
+// The program is compiled while the options are shown. On the virtual clock
+// the song is rendered by the program itself, in step with the clock, with a
+// libopenmpt of its own.
+const library = virtualClock
+  ? import('./libopenmpt.worklet.js').then((m) => m.default()) : Promise.resolve(null);
+const program = library.then((openmpt) => createVantor({
   page,
+  openmpt,
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
   onExit: () => page.showEnd(),
-});
+}));
 
 function start() {
   options = choices();

@@ -244,6 +244,24 @@ try {
     summary.exact = { frames: native.length, differing, firstDiff };
     check(differing === 0, `all ${native.length} frames of scenes 1..${exactTo} on the virtual clock: same position and picture as the capture tool` +
           (firstDiff ? ` (first difference: ${JSON.stringify(firstDiff)})` : ''));
+    // What a frame of each step costs the browser on the virtual clock, where
+    // nothing waits for the display: from one picture put to the next.
+    summary.virtualFrameMs = await page.evaluate((n) => {
+      const steps = {};
+      const frames = vantorProbe.frames.slice(0, n);
+      for (let i = 1; i < frames.length; ++i) {
+        if (frames[i].step !== frames[i - 1].step || frames[i].step < 1) continue;
+        (steps[frames[i].step] ||= []).push(frames[i].put - frames[i - 1].put);
+      }
+      const median = {};
+      for (const [k, v] of Object.entries(steps)) {
+        v.sort((a, b) => a - b);
+        median[k] = v[Math.floor(v.length / 2)];
+      }
+      return median;
+    }, native.length);
+    for (const [step, ms] of Object.entries(summary.virtualFrameMs))
+      console.log(`step ${step} on the virtual clock: ${ms.toFixed(2)} ms a frame (median)`);
     const captures = await page.evaluate(() => vantorProbe.captures);
     for (const [mark, n] of Object.entries(stills)) {
       const c = captures[n];

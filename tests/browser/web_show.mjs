@@ -215,13 +215,17 @@ try {
 
   // 2. The virtual clock, full-screen layout, against the capture tool.
   {
-    const native = execFileSync(captureTool, ['--quiet', '--force', '--hashes', '--to', exactTo, '--fullscreen',
-      '--still', '0x0300', path.join(out, 'native_0300.png'),
-      '--still', '0x0700', path.join(out, 'native_0700.png'),
-      '--still', '0x0A40', path.join(out, 'native_0A40.png')], { maxBuffer: 1 << 28 }).toString()
-      .trim().split('\n').map((l) => l.split(' '));
-    const firstAt = (mark) => native.find((l) => parseInt(l[1], 16) >= mark)[0];
-    const stills = { '0300': Number(firstAt(0x0300)), '0700': Number(firstAt(0x0700)), '0A40': Number(firstAt(0x0A40)) };
+    const native = execFileSync(captureTool, ['--quiet', '--hashes', '--to', exactTo],
+      { maxBuffer: 1 << 28 }).toString().trim().split('\n').map((l) => l.split(' '));
+    // Three stills spread over the stretch, each the first frame at its
+    // position, as the capture tool takes them.
+    const stills = {};
+    for (const part of [0.3, 0.6, 0.9]) {
+      const mark = native[Math.floor(native.length * part)][1];
+      stills[mark] = Number(native.find((l) => l[1] === mark)[0]);
+    }
+    execFileSync(captureTool, ['--quiet', '--force', '--fullscreen', ...Object.keys(stills).flatMap(
+      (mark) => ['--still', `0x${mark}`, path.join(out, `native_${mark}.png`)])]);
 
     const page = await openPage('probe&clock=virtual');
     await page.click('input[value=full]');

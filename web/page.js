@@ -42,10 +42,7 @@ yieldChannel.port1.onmessage = () => { const wake = yieldQueue.shift(); if (wake
 const yieldNow = (wake) => { yieldQueue.push(wake); yieldChannel.port2.postMessage(0); };
 
 // What the test probe keeps.
-const probe = probing ? {
-  frames: [], captureAt: new Set(), captures: {}, ended: false, startedAt: 0,
-  marks, started: false,
-} : null;
+const probe = probing ? { frames: [], captureAt: new Set(), captures: {}, ended: false } : null;
 if (probe) window.vantorProbe = probe;
 
 function choices() {
@@ -122,8 +119,8 @@ const page = {
   present(pixels, w, h, number, position, ms, hashLow, hashHigh, step) {
     context2d.putImageData(new ImageData(pixels, w, h), 0, 0);
     if (!probe) return;
-    const frame = { n: number, position, ms, step, put: performance.now(), shown: 0 };
-    if (probing) frame.hash = hashHigh.toString(16).padStart(8, '0') + hashLow.toString(16).padStart(8, '0');
+    const hash = hashHigh.toString(16).padStart(8, '0') + hashLow.toString(16).padStart(8, '0');
+    const frame = { n: number, position, ms, step, hash, put: performance.now(), shown: 0 };
     probe.frames.push(frame);
     if (probe.captureAt.has(number)) {
       const back = context2d.getImageData(0, 0, w, h).data;
@@ -161,14 +158,18 @@ const page = {
     box.querySelector('.caption').textContent = (warning ? '\u26a0 ' : '') + caption;
     box.querySelector('.text').innerText = text;
     box.hidden = false;
-    box.querySelector('button').onclick = () => { box.hidden = true; };
+    box.querySelector('button').onclick = () => {
+      box.hidden = true;
+      if (!showing && stage.hidden) $('ended').hidden = false;
+    };
   },
 
   showEnd() {
     showing = false;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     stage.hidden = true;
-    $('ended').hidden = false;
+    // A start-up failure's message box is answered first.
+    $('ended').hidden = !$('message').hidden;
     if (probe) probe.ended = true;
   },
 
@@ -211,7 +212,6 @@ const page = {
   },
   soundPlay() {
     node.port.postMessage({ cmd: 'play' });
-    if (probe) probe.started = true;
   },
   soundPosition() {
     if (!marks.frame.length) return 0;
@@ -318,7 +318,6 @@ function start() {
   stage.classList.toggle('windowed', (options & 1) === 0);
   stage.hidden = false;
   if (options & 1) stage.requestFullscreen().catch(() => {});
-  if (probe) probe.startedAt = performance.now();
   program.then((m) => m.callMain([]));
 }
 

@@ -64,7 +64,6 @@ class SongProcessor extends AudioWorkletProcessor {
     const out = outputs[0];
     const frames = out[0].length;
     const marks = [];
-    let peak = 0;
     for (let done = 0; done < frames; done += PIECE) {
       const n = Math.min(PIECE, frames - done);
       const got = this.channels === 2
@@ -75,7 +74,6 @@ class SongProcessor extends AudioWorkletProcessor {
         for (let c = 0; c < out.length; ++c) {
           const v = samples[i * this.channels + (c < this.channels ? c : 0)] / 32768;
           out[c][done + i] = v;
-          if (v > peak) peak = v; else if (-v > peak) peak = -v;
         }
       }
       const order = lib._openmpt_module_get_current_order(this.song);
@@ -88,7 +86,7 @@ class SongProcessor extends AudioWorkletProcessor {
         marks.push(currentFrame + done, position);
       }
     }
-    if (marks.length) this.port.postMessage({ cmd: 'marks', marks, peak });
+    if (marks.length) this.port.postMessage({ cmd: 'marks', marks });
     return true;
   }
 }

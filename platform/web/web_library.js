@@ -3,6 +3,15 @@
 // between the heap and JavaScript values. The waits suspend the program
 // (ASYNCIFY) until the browser has done its part.
 mergeInto(LibraryManager.library, {
+  // Resumes the suspended program. The program may end while it runs (a
+  // start-up failure exits after its message box): that is no error.
+  $web_resume: function(wakeUp, value) {
+    try {
+      wakeUp(value);
+    } catch (e) {
+      if (!(e instanceof ExitStatus)) throw e;
+    }
+  },
   web_options: function() {
     return Module['page'].options();
   },
@@ -23,14 +32,16 @@ mergeInto(LibraryManager.library, {
     Module['page'].present(pixels, w, h, number, position, ms, hash_low >>> 0, hash_high >>> 0,
                            step);
   },
+  web_wait_frame__deps: ['$web_resume'],
   web_wait_frame: function(fast) {
     return Asyncify.handleSleep(function(wakeUp) {
-      Module['page'].afterFrame(!!fast, function() { wakeUp(0); });
+      Module['page'].afterFrame(!!fast, function() { web_resume(wakeUp, 0); });
     });
   },
+  web_pause__deps: ['$web_resume'],
   web_pause: function() {
     return Asyncify.handleSleep(function(wakeUp) {
-      setTimeout(function() { wakeUp(0); }, 0);
+      setTimeout(function() { web_resume(wakeUp, 0); }, 0);
     });
   },
   web_next_event: function() {
@@ -42,15 +53,17 @@ mergeInto(LibraryManager.library, {
   web_show_end: function() {
     Module['page'].showEnd();
   },
+  web_sound_open__deps: ['$web_resume'],
   web_sound_open: function(rate, channels) {
     return Asyncify.handleSleep(function(wakeUp) {
-      Module['page'].soundOpen(rate, channels).then(function(ok) { wakeUp(ok ? 1 : 0); });
+      Module['page'].soundOpen(rate, channels).then(function(ok) { web_resume(wakeUp, ok ? 1 : 0); });
     });
   },
+  web_sound_load__deps: ['$web_resume'],
   web_sound_load: function(image, size) {
     return Asyncify.handleSleep(function(wakeUp) {
       var copy = HEAPU8.slice(image, image + size);
-      Module['page'].soundLoad(copy.buffer).then(function(ok) { wakeUp(ok ? 1 : 0); });
+      Module['page'].soundLoad(copy.buffer).then(function(ok) { web_resume(wakeUp, ok ? 1 : 0); });
     });
   },
   web_sound_start: function() {

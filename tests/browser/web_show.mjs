@@ -7,12 +7,14 @@
 //      sound, the frame rate of each timeline step, and Escape ending it;
 //   2. the show on the virtual clock in the full-screen layout: every frame's
 //      picture and song position the same as the capture tool's, and the
-//      canvas read back at known frames the same as the capture tool's stills.
+//      canvas read back at known frames the same as the capture tool's stills;
+//   3. a page whose sound worklet cannot be loaded: the start-up's message box.
 //   node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]
 // OUT_DIR keeps the screenshots, the captured pictures and a summary (default:
-// a temporary folder that is removed). WEB_SHOW_SECONDS (default 20) is how
-// long the real-clock show runs, 0 for the whole show; WEB_EXACT_TO (default 3)
-// the last scene of the virtual-clock comparison.
+// a temporary folder that is removed). WEB_SHOW_SECONDS (default 20, at least
+// 5) is how long the real-clock show runs, 0 for the whole show; WEB_EXACT_TO
+// (default 3) the last scene of the virtual-clock comparison; WEB_SHOW_PARTS
+// (default 123) which of the three parts run.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -30,6 +32,7 @@ if (!fs.existsSync(path.join(pageDir, 'vantor.wasm'))) {
 }
 const showSeconds = Number(process.env.WEB_SHOW_SECONDS ?? 20);
 const exactTo = process.env.WEB_EXACT_TO ?? '3';
+const parts = process.env.WEB_SHOW_PARTS ?? '123';
 const out = outArg || fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-'));
 fs.mkdirSync(out, { recursive: true });
 
@@ -75,9 +78,15 @@ const browser = await puppeteer.launch({
          `--user-data-dir=${userDir}`, '--autoplay-policy=no-user-gesture-required'],
 });
 
-async function openPage(query) {
+// openPage(query, blocked): the page with the address options query; a file
+// whose name ends in blocked is refused by the server.
+async function openPage(query, blocked) {
   const page = await browser.newPage();
   await page.setViewport({ width: 800, height: 600 });
+  if (blocked) {
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (r.url().endsWith(blocked) ? r.abort() : r.continue()));
+  }
   page.on('pageerror', (e) => { console.log(`page error: ${e.message}`); failures.push(`page error: ${e.message}`); });
   page.on('console', (m) => { if (m.type() === 'error' && !/favicon/.test(m.text())) console.log(`page: ${m.text()}`); });
   await page.goto(`${base}?${query}`);
@@ -88,14 +97,14 @@ async function openPage(query) {
 const summary = {};
 try {
   // 1. The real clock.
-  {
+  if (parts.includes('1')) {
     const page = await openPage('probe');
     await page.screenshot({ path: path.join(out, 'options.png') });
     check(await page.$eval('#rate', (e) => e.value) === '44100' &&
           await page.$eval('#stereo', (e) => e.checked) &&
           await page.$eval('input[value=window]', (e) => e.checked), 'options open at 44100 Hz, stereo, windowed');
     await page.click('#doubled');
-    await page.evaluate(() => { vantorProbe.captureAt.add(120); vantorProbe.captureAt.add(600); });
+    await page.evaluate(() => { vantorProbe.captureAt.add(60); vantorProbe.captureAt.add(240); });
     await page.click('#start');
 
     // The bar grows while the page answers: the longest time the page took
@@ -214,7 +223,7 @@ try {
   }
 
   // 2. The virtual clock, full-screen layout, against the capture tool.
-  {
+  if (parts.includes('2')) {
     const native = execFileSync(captureTool, ['--quiet', '--hashes', '--to', exactTo],
       { maxBuffer: 1 << 28 }).toString().trim().split('\n').map((l) => l.split(' '));
     // Three stills spread over the stretch, each the first frame at its
@@ -278,6 +287,20 @@ try {
     await page.screenshot({ path: path.join(out, 'virtual.png') });
     await page.keyboard.press('Escape');
     await waitFor(() => page.evaluate(() => vantorProbe.ended), 3, 'the end after Escape on the virtual clock');
+    await page.close();
+  }
+
+  // 3. Sound that cannot start: the start-up's message box, and no show.
+  if (parts.includes('3')) {
+    const page = await openPage('probe', 'sound.worklet.js');
+    await page.click('#start');
+    await waitFor(() => page.$eval('#message', (e) => !e.hidden), 120, 'the message box');
+    const box = await page.$eval('#message', (e) => e.innerText);
+    check(/BASS Error!/.test(box) && /Can't initialize sound device/.test(box),
+          `without its sound worklet the page says so: ${JSON.stringify(box)}`);
+    await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after the message');
+    check(await page.evaluate(() => vantorProbe.frames.length) <= 1, 'no show without sound');
+    await page.screenshot({ path: path.join(out, 'no-sound.png') });
     await page.close();
   }
 } catch (e) {

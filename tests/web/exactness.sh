@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The WebAssembly build against the native one: the song image, the
+# precalculated arrays and every frame of the whole show at 60 fps must be
+# byte for byte the same. The sound is compared too and its difference
+# reported, not required: the WebAssembly build plays the song with a newer
+# libopenmpt (npm) than the native one (Debian).
+#   exactness.sh NATIVE_CAPTURE WEB_CAPTURE_JS [OUT_DIR]
+# NODE (default node) runs the WebAssembly tool. OUT_DIR keeps the dumps, the
+# hash lists and the sound (default: a temporary folder that is removed).
+set -uo pipefail
+native=$1
+web=$2
+out=${3:-}
+node=${NODE:-node}
+if [ -z "$out" ]; then
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+fi
+mkdir -p "$out"
+web_run() { "$node" --no-experimental-fetch "$web" "$@"; }
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The song image with its synthesized samples.
+"$native" --dump-song "$out/song-native.bin" || { echo "native --dump-song failed"; exit 1; }
+web_run --dump-song "$out/song-web.bin" || { echo "web --dump-song failed"; exit 1; }
+if cmp -s "$out/song-native.bin" "$out/song-web.bin"; then
+  echo "song image: identical ($(stat -c %s "$out/song-native.bin") bytes)"
+else
+  fail "song image differs: $(cmp "$out/song-native.bin" "$out/song-web.bin" 2>&1 | head -1)"
+fi
+
+# The precalculated arrays, file by file.
+rm -rf "$out/precalc-native" "$out/precalc-web"
+mkdir -p "$out/precalc-native" "$out/precalc-web"
+"$native" --dump-precalc "$out/precalc-native" || { echo "native --dump-precalc failed"; exit 1; }
+web_run --dump-precalc "$out/precalc-web" || { echo "web --dump-precalc failed"; exit 1; }
+total=0 same=0
+for f in "$out"/precalc-native/*; do
+  name=$(basename "$f")
+  total=$((total + 1))
+  if cmp -s "$f" "$out/precalc-web/$name"; then
+    same=$((same + 1))
+  else
+    fail "precalculated $name differs"
+  fi
+done
+extra=$(comm -13 <(ls "$out/precalc-native") <(ls "$out/precalc-web"))
+[ -z "$extra" ] || fail "only in the web dump: $extra"
+[ "$total" -gt 30 ] || fail "only $total precalculated files"
+echo "precalculated files: $same of $total identical"
+
+# The whole show: every frame's position and picture hash, and its sound.
+"$native" --hashes --quiet --force --wav "$out/show-native.wav" >"$out/hashes-native.txt" ||
+  { echo "native show failed"; exit 1; }
+start=$(date +%s)
+web_run --hashes --quiet --force --wav "$out/show-web.wav" >"$out/hashes-web.txt" ||
+  { echo "web show failed"; exit 1; }
+echo "web show: $(($(date +%s) - start)) s"
+frames=$(wc -l <"$out/hashes-native.txt")
+[ "$frames" -gt 10000 ] || fail "only $frames frames in the native show"
+if cmp -s "$out/hashes-native.txt" "$out/hashes-web.txt"; then
+  echo "frames: all $frames identical (position and picture)"
+else
+  differing=$(diff <(cat "$out/hashes-native.txt") <(cat "$out/hashes-web.txt") | grep -c '^>')
+  first=$(diff "$out/hashes-native.txt" "$out/hashes-web.txt" | sed -n 2p)
+  fail "frames: $differing of $(wc -l <"$out/hashes-web.txt") differ from the native $frames; first native line: $first"
+fi
+if cmp -s "$out/show-native.wav" "$out/show-web.wav"; then
+  echo "sound: identical ($(stat -c %s "$out/show-native.wav") bytes)"
+else
+  echo "sound: differs from the native render ($(cmp -l "$out/show-native.wav" "$out/show-web.wav" 2>/dev/null | wc -l) bytes of $(stat -c %s "$out/show-native.wav"))"
+fi
+exit $failed

@@ -69,6 +69,21 @@ fi
 if cmp -s "$out/show-native.wav" "$out/show-web.wav"; then
   echo "sound: identical ($(stat -c %s "$out/show-native.wav") bytes)"
 else
-  echo "sound: differs from the native render ($(cmp -l "$out/show-native.wav" "$out/show-web.wav" 2>/dev/null | wc -l) bytes of $(stat -c %s "$out/show-native.wav"))"
+  # How far apart: the largest sample difference and the level of the
+  # difference below the music's.
+  python3 - "$out/show-native.wav" "$out/show-web.wav" <<'PY'
+import array, math, sys, wave
+def samples(path):
+    with wave.open(path) as w:
+        return w.getnframes(), array.array('h', w.readframes(w.getnframes()))
+(n, a), (m, b) = samples(sys.argv[1]), samples(sys.argv[2])
+k = min(len(a), len(b))
+signal = sum(x * x for x in a[:k])
+diff = [x - y for x, y in zip(a[:k], b[:k])]
+noise = sum(d * d for d in diff)
+below = 10 * math.log10(signal / noise) if noise else float('inf')
+print(f"sound: differs from the native render ({n} and {m} frames): largest sample difference "
+      f"{max(map(abs, diff))}, the difference {below:.1f} dB below the music")
+PY
 fi
 exit $failed

@@ -21,6 +21,16 @@ web_run() { "$node" --no-experimental-fetch "$web" "$@"; }
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# Video and PNG output are not in the WebAssembly build: refused with a
+# message, nothing left behind.
+for args in "--video $out/refused.mp4" "--png $out/refused-png"; do
+  web_run --quiet --to 1 $args 2>"$out/refused.txt"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$args: exit status $status, expected 1"
+  grep -q 'vantor-capture: cannot write' "$out/refused.txt" || fail "$args: no message"
+  [ ! -e "$out/refused.mp4" ] && [ ! -e "$out/refused-png" ] || fail "$args: output left behind"
+done
+
 # The song image with its synthesized samples.
 "$native" --dump-song "$out/song-native.bin" || { echo "native --dump-song failed"; exit 1; }
 web_run --dump-song "$out/song-web.bin" || { echo "web --dump-song failed"; exit 1; }

@@ -21,6 +21,16 @@ web_run() { "$node" --no-experimental-fetch "$web" "$@"; }
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# Video and PNG output are not in the WebAssembly build: refused with a
+# message, nothing left behind.
+for args in "--video $out/refused.mp4" "--png $out/refused-png"; do
+  web_run --quiet --to 1 $args 2>"$out/refused.txt"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$args: exit status $status, expected 1"
+  grep -q 'vantor-capture: cannot write' "$out/refused.txt" || fail "$args: no message"
+  [ ! -e "$out/refused.mp4" ] && [ ! -e "$out/refused-png" ] || fail "$args: output left behind"
+done
+
 # The song image with its synthesized samples.
 "$native" --dump-song "$out/song-native.bin" || { echo "native --dump-song failed"; exit 1; }
 web_run --dump-song "$out/song-web.bin" || { echo "web --dump-song failed"; exit 1; }
@@ -69,6 +79,21 @@ fi
 if cmp -s "$out/show-native.wav" "$out/show-web.wav"; then
   echo "sound: identical ($(stat -c %s "$out/show-native.wav") bytes)"
 else
-  echo "sound: differs from the native render ($(cmp -l "$out/show-native.wav" "$out/show-web.wav" 2>/dev/null | wc -l) bytes of $(stat -c %s "$out/show-native.wav"))"
+  # How far apart: the largest sample difference and the level of the
+  # difference below the music's.
+  python3 - "$out/show-native.wav" "$out/show-web.wav" <<'PY'
+import array, math, sys, wave
+def samples(path):
+    with wave.open(path) as w:
+        return w.getnframes(), array.array('h', w.readframes(w.getnframes()))
+(n, a), (m, b) = samples(sys.argv[1]), samples(sys.argv[2])
+k = min(len(a), len(b))
+signal = sum(x * x for x in a[:k])
+diff = [x - y for x, y in zip(a[:k], b[:k])]
+noise = sum(d * d for d in diff)
+below = 10 * math.log10(signal / noise) if noise else float('inf')
+print(f"sound: differs from the native render ({n} and {m} frames): largest sample difference "
+      f"{max(map(abs, diff))}, the difference {below:.1f} dB below the music")
+PY
 fi
 exit $failed

@@ -64,6 +64,8 @@ uint64_t surface_hash() {
 
 } // namespace
 
+// The page's choices mean what the desktop dialog's do; live_logic.h holds
+// that meaning apart from any display code, so both read it from one place.
 bool web_start_options() {
     options = web_options();
     if (options < 0) return false;

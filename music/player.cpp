@@ -11,8 +11,11 @@ openmpt_module* song = nullptr;
 
 bool player_library_matches() {
     const uint32_t v = openmpt_get_library_version();
+    // Within a major version a newer library keeps the C API of an older one:
+    // the WebAssembly build's library is newer than the headers it is built
+    // against.
     return (v >> 24) == OPENMPT_API_VERSION_MAJOR &&
-           ((v >> 16) & 0xFF) == OPENMPT_API_VERSION_MINOR;
+           ((v >> 16) & 0xFF) >= OPENMPT_API_VERSION_MINOR;
 }
 
 bool player_load(const uint8_t* image, uint32_t size) {

@@ -6,8 +6,8 @@
 
 namespace vantor {
 
-// True when the libopenmpt in use has the major and minor version the program
-// was built against.
+// True when the libopenmpt in use has the major version the program was built
+// against and at least its minor version.
 bool player_library_matches();
 
 // Loads the image (already synthesized) for playback from order 0; false when

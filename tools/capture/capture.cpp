@@ -1,9 +1,5 @@
 #include "tools/capture/capture.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,7 +315,7 @@ bool open_outputs() {
         s.crf = o.crf;
         const bool ok = video_open(&run.video, s);
         run.video_open = true;
-        if (ok || (run.video.format && run.video.format->pb)) run.written.push_back(o.video);
+        if (ok || video_file_created(&run.video)) run.written.push_back(o.video);
         if (!ok) return fail("cannot write %s: %s", o.video, run.video.error);
     }
     return true;

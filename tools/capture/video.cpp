@@ -374,6 +374,10 @@ bool video_finish(VideoWriter* v) {
     return true;
 }
 
+bool video_file_created(const VideoWriter* v) {
+    return v->format && v->format->pb;
+}
+
 void video_free(VideoWriter* v) {
     if (v->format && v->format->pb && !(v->format->oformat->flags & AVFMT_NOFILE))
         avio_closep(&v->format->pb);

@@ -54,6 +54,8 @@ struct VideoWriter {
 // Opens the file and both encoders; false with a message when the container,
 // an encoder or the file cannot be had.
 bool video_open(VideoWriter* v, const VideoSettings& s);
+// True once the file exists, even when opening failed later (to remove it).
+bool video_file_created(const VideoWriter* v);
 // pixels: 0x00RRGGBB; units: virtual time since the first frame.
 bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units);
 // Interleaved 16-bit samples at the settings' rate.

@@ -1,0 +1,61 @@
+// The browser platform: the demo core on the page's canvas and an AudioWorklet.
+// The page (web/page.js) owns the document; these are the calls the core's
+// side makes into it (platform/web/web_library.js forwards each to the page)
+// and what the two halves of this platform share.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+// The choices START was pressed with: bit 0 full screen, bit 1 doubled, bit 2
+// stereo, bits 4..5 the sample-rate list index, bit 8 the virtual clock, bit 9
+// the test probe.
+int web_options();
+
+void web_progress_open();
+void web_progress_bar(int width);
+void web_progress_close();
+
+// Shows the stage: a canvas of surface_w x surface_h pixels, drawn at css_w x
+// css_h (0: fit the screen, in full screen). False when the page cannot.
+int web_show_stage(int fullscreen, int surface_w, int surface_h, int css_w, int css_h);
+// Puts a picture of RGBA bytes on the canvas. The number, position, clock,
+// picture hash (two halves) and timeline step are for the test probe.
+void web_present(const uint8_t* rgba, int width, int height, double number, int position,
+                 double ms, uint32_t hash_low, uint32_t hash_high, int step);
+// Yields to the browser until its next frame has been painted (fast: without
+// waiting for the display, for the virtual clock).
+void web_wait_frame(int fast);
+// Yields to the browser for a moment.
+void web_pause();
+// The next input event: 0 none, 1 Escape pressed, 2 Escape released, 3 the page
+// left the show (full screen ended, page closed).
+int web_next_event();
+void web_message(const char* text, const char* caption, int warning);
+// The show has ended; the page takes over again.
+void web_show_end();
+
+// The worklet's side of the sound output.
+int web_sound_open(int rate, int channels);
+int web_sound_load(const uint8_t* image, uint32_t size);
+void web_sound_start();
+void web_sound_play();
+// The song position heard when the frame being drawn reaches the screen, in
+// the player's word (order low, row high).
+uint32_t web_sound_position();
+void web_sound_free();
+}
+
+namespace vantor {
+
+// Reads the page's choices into the Settings; false without START.
+bool web_start_options();
+// The virtual clock (a frame period per presented frame, as the capture tool
+// runs): the show is then the same on every run.
+bool web_virtual_clock();
+bool web_probe();
+uint64_t web_virtual_units();
+// Units of the virtual clock: 1 / (60 x 64) s.
+inline constexpr int WEB_UNITS_PER_FRAME = 64;
+inline constexpr int WEB_VIRTUAL_FPS = 60;
+
+} // namespace vantor

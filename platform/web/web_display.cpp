@@ -1,0 +1,205 @@
+// The browser display: the off-screen surface put on the page's canvas once
+// per browser frame, the one-event pump over the page's key queue, the clock,
+// and the start-up order. Every wait yields to the browser, so the scenes'
+// own loops run unchanged while the page stays responsive.
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/precalc.h"
+#include "core/settings.h"
+#include "core/timeline.h"
+#include "music/song.h"
+#include "music/sound.h"
+#include "platform/live/live_logic.h"
+#include "platform/platform.h"
+#include "platform/web/web.h"
+
+namespace vantor {
+
+int display_bits = 32;
+int display_pitch = 0;
+
+namespace {
+
+int options = 0;
+const double program_start = emscripten_get_now();
+
+enum class Stage { start_up, running, released };
+Stage stage = Stage::start_up;
+
+// The surface in the layout the core converts into (the word 0xXXRRGGBB), and
+// the same picture as the canvas takes it (bytes R, G, B, 255).
+alignas(64) uint8_t surface[FULL_W * FULL_H * 4];
+alignas(64) uint8_t canvas_pixels[FULL_W * FULL_H * 4];
+int surface_w = SCREEN_W, surface_h = SCREEN_H, surface_pitch = SCREEN_W * 4;
+
+uint64_t virtual_units = 0;
+uint64_t frames_presented = 0;
+uint32_t pauses = 0;
+
+void stop_show() {
+    sound_free();
+    shutdown_display();
+}
+
+// FNV-1a over the 320x200 picture in the word 0xXXRRGGBB, as the capture
+// tool's frame hashes: the probe compares the two.
+uint64_t surface_hash() {
+    const bool full = fullscreen != 0;
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const uint8_t* row = surface + static_cast<long>(full ? 40 + 2 * y : y) * surface_pitch;
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const uint8_t* p = row + (full ? 2 * x : x) * 4;
+            for (int b = 0; b < 4; ++b) {
+                h ^= p[b];
+                h *= 1099511628211ull;
+            }
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// The page's choices mean what the desktop dialog's do; live_logic.h holds
+// that meaning apart from any display code, so both read it from one place.
+bool web_start_options() {
+    options = web_options();
+    if (options < 0) return false;
+    choose_mode((options & 1) == 0);
+    apply_start((options & 2) != 0, (options & 4) != 0, (options >> 4) & 3);
+    return true;
+}
+
+bool web_virtual_clock() {
+    return (options & 0x100) != 0;
+}
+
+bool web_probe() {
+    return (options & 0x200) != 0;
+}
+
+uint64_t web_virtual_units() {
+    return virtual_units;
+}
+
+long double platform_milliseconds() {
+    if (web_virtual_clock())
+        return static_cast<long double>(virtual_units) * 1000.0L /
+               static_cast<long double>(WEB_VIRTUAL_FPS * WEB_UNITS_PER_FRAME);
+    return static_cast<long double>(emscripten_get_now() - program_start);
+}
+
+int setup_display() {
+    web_progress_open();
+    synthesize_samples();
+    precalculate_all();
+    web_progress_close();
+
+    // A canvas takes 8-bit red, green and blue whatever the screen: the
+    // 32-bit surface is the one that loses nothing.
+    display_bits = 32;
+    surface_w = fullscreen ? FULL_W : SCREEN_W;
+    surface_h = fullscreen ? FULL_H : SCREEN_H;
+    surface_pitch = surface_w * 4;
+    display_pitch = surface_pitch;
+    if (!web_show_stage(fullscreen, surface_w, surface_h, fullscreen ? 0 : window_width,
+                        fullscreen ? 0 : window_height)) {
+        show_message_box("DirectDraw Init FAILED", " Vantor", false);
+        return 0;
+    }
+    std::memset(surface, 0, sizeof surface);
+    stage = Stage::running;
+
+    clear_image(frame_buffer);
+    present_frame(frame_buffer, 0);
+    start_music(sample_rate, device_flags);
+    return 1;
+}
+
+void shutdown_display() {
+    if (stage != Stage::running) return;
+    stage = Stage::released;
+}
+
+LockResult lock_offscreen(uint8_t** pixels, int* pitch) {
+    if (stage != Stage::running) return LockResult::failed;
+    *pixels = surface;
+    *pitch = surface_pitch;
+    return LockResult::ok;
+}
+
+void unlock_offscreen() {}
+
+bool restore_surfaces() {
+    return stage == Stage::running;
+}
+
+void blit_offscreen() {
+    if (stage != Stage::running) return;
+    const int n = surface_w * surface_h;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* s = surface + 4 * i;
+        uint8_t* d = canvas_pixels + 4 * i;
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        d[3] = 255;
+    }
+    uint64_t hash = 0;
+    if (web_probe()) hash = surface_hash();
+    const uint32_t position = sound_position(song_handle);
+    web_present(canvas_pixels, surface_w, surface_h, static_cast<double>(frames_presented),
+                position == SOUND_NO_POSITION ? -1 : static_cast<int>(position),
+                static_cast<double>(platform_milliseconds()), static_cast<uint32_t>(hash),
+                static_cast<uint32_t>(hash >> 32), current_step);
+    ++frames_presented;
+    if (web_virtual_clock()) virtual_units += WEB_UNITS_PER_FRAME;
+    web_wait_frame(web_virtual_clock() ? 1 : 0);
+}
+
+bool pump_one_message() {
+    const int event = web_next_event();
+    if (stage == Stage::start_up) return event != 1 && event != 2;
+    if (stage != Stage::running) return true;
+    switch (event) {
+    case 1:
+    case 3:
+        stop_show();
+        return false;
+    case 2:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void wait_for_retrace() {
+    // The scenes wait for the retrace right before presenting, and every
+    // present already waits for the browser's next frame.
+    if (stage == Stage::start_up) web_wait_frame(web_virtual_clock() ? 1 : 0);
+}
+
+void wait_pause() {
+    if (web_virtual_clock()) {
+        ++virtual_units;
+        // A wait on the virtual clock takes no time of its own: let the page
+        // breathe now and then all the same.
+        if (++pauses % 256 == 0) web_wait_frame(1);
+        return;
+    }
+    web_pause();
+}
+
+void draw_progress_bar(int width) {
+    web_progress_bar(width);
+}
+
+void show_message_box(const char* text, const char* caption, bool warning) {
+    web_message(text, caption, warning ? 1 : 0);
+}
+
+} // namespace vantor

@@ -1,0 +1,319 @@
+// End-to-end check of the page in a real browser (headless Chromium), served by
+// a plain static file server:
+//   1. the show on the real clock with a doubled window: the options, the
+//      "Please wait..." bar while the page keeps answering, the show with its
+//      sound (the level after the song's worklet), the canvas holding exactly
+//      the program's pictures, how closely each new row's picture follows its
+//      sound, the frame rate of each timeline step, and Escape ending it;
+//   2. the show on the virtual clock in the full-screen layout: every frame's
+//      picture and song position the same as the capture tool's, and the
+//      canvas read back at known frames the same as the capture tool's stills;
+//   3. a page whose sound worklet cannot be loaded: the start-up's message box.
+//   node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]
+// OUT_DIR keeps the screenshots, the captured pictures and a summary (default:
+// a temporary folder that is removed). WEB_SHOW_SECONDS (default 20, at least
+// 5) is how long the real-clock show runs, 0 for the whole show; WEB_EXACT_TO
+// (default 3) the last scene of the virtual-clock comparison; WEB_SHOW_PARTS
+// (default 123) which of the three parts run.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [pageDir, captureTool, outArg] = process.argv.slice(2);
+if (!pageDir || !captureTool) {
+  console.error('usage: node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]');
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(pageDir, 'vantor.wasm'))) {
+  console.error(`${pageDir} holds no built page (vantor.wasm): build build-web first`);
+  process.exit(1);
+}
+const showSeconds = Number(process.env.WEB_SHOW_SECONDS ?? 20);
+const exactTo = process.env.WEB_EXACT_TO ?? '3';
+const parts = process.env.WEB_SHOW_PARTS ?? '123';
+const out = outArg || fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-'));
+fs.mkdirSync(out, { recursive: true });
+
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// waitFor(fn, seconds, what): polls fn until it gives a true value.
+async function waitFor(fn, seconds, what) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out after ${seconds} s waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// The static file server, on a free port.
+const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                 '--directory', pageDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+const port = await new Promise((resolve, reject) => {
+  let text = '';
+  server.stdout.on('data', (d) => {
+    text += d;
+    const m = /port (\d+)/.exec(text);
+    if (m) resolve(Number(m[1]));
+  });
+  server.on('exit', () => reject(new Error('the file server ended')));
+  setTimeout(() => reject(new Error('the file server did not start')), 10000);
+});
+const base = `http://127.0.0.1:${port}/index.html`;
+
+const userDir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         `--user-data-dir=${userDir}`, '--autoplay-policy=no-user-gesture-required'],
+});
+
+// openPage(query, blocked): the page with the address options query; a file
+// whose name ends in blocked is refused by the server.
+async function openPage(query, blocked) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  if (blocked) {
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (r.url().endsWith(blocked) ? r.abort() : r.continue()));
+  }
+  page.on('pageerror', (e) => { console.log(`page error: ${e.message}`); failures.push(`page error: ${e.message}`); });
+  page.on('console', (m) => { if (m.type() === 'error' && !/favicon/.test(m.text())) console.log(`page: ${m.text()}`); });
+  await page.goto(`${base}?${query}`);
+  await page.waitForSelector('#start', { visible: true });
+  return page;
+}
+
+const summary = {};
+try {
+  // 1. The real clock.
+  if (parts.includes('1')) {
+    const page = await openPage('probe');
+    await page.screenshot({ path: path.join(out, 'options.png') });
+    check(await page.$eval('#rate', (e) => e.value) === '44100' &&
+          await page.$eval('#stereo', (e) => e.checked) &&
+          await page.$eval('input[value=window]', (e) => e.checked), 'options open at 44100 Hz, stereo, windowed');
+    await page.click('#doubled');
+    await page.evaluate(() => { vantorProbe.captureAt.add(60); vantorProbe.captureAt.add(240); });
+    await page.click('#start');
+
+    // The bar grows while the page answers: the longest time the page took
+    // to answer a question during the start-up.
+    await waitFor(() => page.$eval('#progress', (e) => !e.hidden), 20, 'the progress bar');
+    let slowest = 0, shot = false, widths = new Set();
+    const startUp = Date.now();
+    while (await page.$eval('#progress', (e) => !e.hidden)) {
+      const asked = Date.now();
+      const width = await page.$eval('#progress .bar', (e) => parseInt(e.style.width || '0', 10));
+      slowest = Math.max(slowest, Date.now() - asked);
+      widths.add(width);
+      if (!shot && width > 120) {
+        await page.screenshot({ path: path.join(out, 'progress.png') });
+        shot = true;
+      }
+      if (Date.now() - startUp > 120000) throw new Error('start-up longer than 2 minutes');
+      await sleep(50);
+    }
+    summary.startUpSeconds = (Date.now() - startUp) / 1000;
+    summary.slowestAnswerMs = slowest;
+    check(shot && widths.size > 20, `the progress bar grew (${widths.size} widths seen)`);
+    check(slowest < 1500, `the page answered within ${slowest} ms during the start-up`);
+
+    // The show.
+    await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 20, 'the first frames');
+    const seconds = showSeconds > 0 ? showSeconds : 300;
+    let loudest = 0, shotShow = false;
+    const showStart = Date.now();
+    while (Date.now() - showStart < seconds * 1000) {
+      const s = await page.evaluate(() => ({ level: vantorProbe.level(), n: vantorProbe.frames.length, ended: vantorProbe.ended }));
+      loudest = Math.max(loudest, s.level);
+      if (!shotShow && s.n > 700) {
+        await page.screenshot({ path: path.join(out, 'show.png') });
+        shotShow = true;
+      }
+      if (s.ended) break;
+      await sleep(250);
+    }
+    summary.level = loudest;
+    check(loudest > 0.005, `sound is produced (loudest level ${loudest.toFixed(4)} RMS)`);
+
+    const probeSummary = await page.evaluate(() => {
+      const frames = vantorProbe.frames.filter((f) => f.shown > 0);
+      // Frame rate per timeline step: frames presented over the time between
+      // the step's first and last paint.
+      const steps = {};
+      for (const f of frames) {
+        if (f.step < 1) continue;
+        const s = steps[f.step] || (steps[f.step] = { frames: 0, first: f.shown, last: f.shown, gaps: [] });
+        if (s.frames > 0) s.gaps.push(f.shown - s.last);
+        s.frames += 1;
+        s.last = f.shown;
+      }
+      const rates = {};
+      for (const [k, s] of Object.entries(steps)) {
+        s.gaps.sort((a, b) => a - b);
+        rates[k] = {
+          frames: s.frames,
+          fps: s.frames > 1 ? (s.frames - 1) * 1000 / (s.last - s.first) : 0,
+          medianMs: s.gaps[Math.floor(s.gaps.length / 2)] || 0,
+          slowestMs: s.gaps[s.gaps.length - 1] || 0,
+          over20ms: s.gaps.filter((g) => g > 20).length,
+        };
+      }
+      // Each new row on the screen against the moment its sound was heard.
+      const av = [];
+      for (let i = 1; i < frames.length; ++i) {
+        const f = frames[i];
+        if (f.position !== frames[i - 1].position && f.position > 0 && f.rowHeardAt !== undefined)
+          av.push(f.shown - f.rowHeardAt);
+      }
+      av.sort((a, b) => a - b);
+      const latency = frames.filter((f) => f.latencyCheck !== undefined).map((f) => Math.abs(f.latencyCheck * 1000));
+      latency.sort((a, b) => a - b);
+      const captures = Object.entries(vantorProbe.captures).map(([n, c]) => ({ n: Number(n), same: c.same }));
+      return {
+        rates, captures, latencies: vantorProbe.latencies(),
+        av: av.length ? {
+          rows: av.length, median: av[Math.floor(av.length / 2)], mean: av.reduce((a, b) => a + b, 0) / av.length,
+          p5: av[Math.floor(av.length * 0.05)], p95: av[Math.floor(av.length * 0.95)], min: av[0], max: av[av.length - 1],
+        } : null,
+        latencyGapMs: latency.length ? latency[Math.floor(latency.length / 2)] : null,
+      };
+    });
+    Object.assign(summary, probeSummary);
+    check(probeSummary.captures.length === 2 && probeSummary.captures.every((c) => c.same),
+          'the canvas reads back exactly the pictures the program put there');
+    const av = probeSummary.av;
+    check(av && av.rows > 50, `rows seen change on the screen (${av ? av.rows : 0})`);
+    if (av) {
+      console.log(`A/V: each new row's picture came ${av.median.toFixed(1)} ms (median; mean ${av.mean.toFixed(1)}, ` +
+                  `5% ${av.p5.toFixed(1)}, 95% ${av.p95.toFixed(1)}, range ${av.min.toFixed(1)}..${av.max.toFixed(1)}) after its sound was heard`);
+      check(av.p5 > -20 && av.p95 < 40, 'pictures follow the sound heard within -20..40 ms (5%..95%)');
+    }
+    const lat = probeSummary.latencies;
+    console.log(`output latency ${(lat.output * 1000).toFixed(1)} ms, base latency ${(lat.base * 1000).toFixed(1)} ms at ${lat.rate} Hz; ` +
+                `context time less both latencies vs the output timestamp: ${probeSummary.latencyGapMs?.toFixed(1)} ms apart (median)`);
+    check(probeSummary.latencyGapMs !== null && probeSummary.latencyGapMs < 25,
+          'the output timestamp accounts for the output and base latency');
+    for (const [step, r] of Object.entries(probeSummary.rates))
+      console.log(`step ${step}: ${r.frames} frames, ${r.fps.toFixed(1)} fps, frame ${r.medianMs.toFixed(1)} ms median, ` +
+                  `${r.slowestMs.toFixed(1)} ms slowest, ${r.over20ms} over 20 ms`);
+
+    // Escape ends the show: no frame after it, the page back.
+    if (!(await page.evaluate(() => vantorProbe.ended))) {
+      await page.keyboard.press('Escape');
+      await waitFor(() => page.evaluate(() => vantorProbe.ended), 3, 'the end after Escape');
+      const n = await page.evaluate(() => vantorProbe.frames.length);
+      await sleep(500);
+      check(await page.evaluate(() => vantorProbe.frames.length) === n, 'Escape ends the show: no frame after it');
+      check(await page.$eval('#ended', (e) => !e.hidden), 'the page says the show has ended');
+      await page.screenshot({ path: path.join(out, 'ended.png') });
+    }
+    await page.close();
+  }
+
+  // 2. The virtual clock, full-screen layout, against the capture tool.
+  if (parts.includes('2')) {
+    const native = execFileSync(captureTool, ['--quiet', '--hashes', '--to', exactTo],
+      { maxBuffer: 1 << 28 }).toString().trim().split('\n').map((l) => l.split(' '));
+    // Three stills spread over the stretch, each the first frame at its
+    // position, as the capture tool takes them.
+    const stills = {};
+    for (const part of [0.3, 0.6, 0.9]) {
+      const mark = native[Math.floor(native.length * part)][1];
+      stills[mark] = Number(native.find((l) => l[1] === mark)[0]);
+    }
+    execFileSync(captureTool, ['--quiet', '--force', '--fullscreen', ...Object.keys(stills).flatMap(
+      (mark) => ['--still', `0x${mark}`, path.join(out, `native_${mark}.png`)])]);
+
+    const page = await openPage('probe&clock=virtual');
+    await page.click('input[value=full]');
+    await page.evaluate((ns) => { for (const n of ns) vantorProbe.captureAt.add(n); }, Object.values(stills));
+    await page.click('#start');
+    const began = Date.now();
+    await waitFor(() => page.evaluate((n) => vantorProbe.frames.length >= n || vantorProbe.ended, native.length),
+                  600, `${native.length} frames on the virtual clock`);
+    summary.virtualSeconds = (Date.now() - began) / 1000;
+    const web = await page.evaluate((n) => vantorProbe.frames.slice(0, n).map((f) => [f.n, f.position, f.hash]), native.length);
+    let differing = 0, firstDiff = null;
+    for (let i = 0; i < native.length; ++i) {
+      const w = web[i];
+      const p = w ? ((w[1] & 0xFF) << 8) | ((w[1] >>> 16) & 0xFF) : -1;
+      if (!w || w[0] !== i || p !== parseInt(native[i][1], 16) || w[2] !== native[i][2]) {
+        ++differing;
+        firstDiff ??= { frame: i, web: w, native: native[i] };
+      }
+    }
+    summary.exact = { frames: native.length, differing, firstDiff };
+    check(differing === 0, `all ${native.length} frames of scenes 1..${exactTo} on the virtual clock: same position and picture as the capture tool` +
+          (firstDiff ? ` (first difference: ${JSON.stringify(firstDiff)})` : ''));
+    // What a frame of each step costs the browser on the virtual clock, where
+    // nothing waits for the display: from one picture put to the next.
+    summary.virtualFrameMs = await page.evaluate((n) => {
+      const steps = {};
+      const frames = vantorProbe.frames.slice(0, n);
+      for (let i = 1; i < frames.length; ++i) {
+        if (frames[i].step !== frames[i - 1].step || frames[i].step < 1) continue;
+        (steps[frames[i].step] ||= []).push(frames[i].put - frames[i - 1].put);
+      }
+      const median = {};
+      for (const [k, v] of Object.entries(steps)) {
+        v.sort((a, b) => a - b);
+        median[k] = v[Math.floor(v.length / 2)];
+      }
+      return median;
+    }, native.length);
+    for (const [step, ms] of Object.entries(summary.virtualFrameMs))
+      console.log(`step ${step} on the virtual clock: ${ms.toFixed(2)} ms a frame (median)`);
+    const captures = await page.evaluate(() => vantorProbe.captures);
+    for (const [mark, n] of Object.entries(stills)) {
+      const c = captures[n];
+      const nativeRgb = execFileSync('convert', [path.join(out, `native_${mark}.png`), '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 });
+      const webRgb = c ? Buffer.from(c.rgb, 'base64') : Buffer.alloc(0);
+      if (c) execFileSync('convert', ['-size', `${c.width}x${c.height}`, '-depth', '8', 'rgb:-', path.join(out, `web_${mark}.png`)], { input: webRgb });
+      check(c && c.width === 640 && c.height === 480 && webRgb.equals(nativeRgb),
+            `the canvas at frame ${n} (first at 0x${mark}) is the capture tool's still, pixel for pixel`);
+    }
+    await page.screenshot({ path: path.join(out, 'virtual.png') });
+    await page.keyboard.press('Escape');
+    await waitFor(() => page.evaluate(() => vantorProbe.ended), 3, 'the end after Escape on the virtual clock');
+    await page.close();
+  }
+
+  // 3. Sound that cannot start: the start-up's message box, and no show.
+  if (parts.includes('3')) {
+    const page = await openPage('probe', 'sound.worklet.js');
+    await page.click('#start');
+    await waitFor(() => page.$eval('#message', (e) => !e.hidden), 120, 'the message box');
+    const box = await page.$eval('#message', (e) => e.innerText);
+    check(/BASS Error!/.test(box) && /Can't initialize sound device/.test(box),
+          `without its sound worklet the page says so: ${JSON.stringify(box)}`);
+    await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after the message');
+    check(await page.evaluate(() => vantorProbe.frames.length) <= 1, 'no show without sound');
+    await page.screenshot({ path: path.join(out, 'no-sound.png') });
+    await page.close();
+  }
+} catch (e) {
+  failures.push(String(e && e.stack || e));
+  console.log(`FAIL ${e && e.stack || e}`);
+} finally {
+  await browser.close();
+  server.kill();
+  fs.rmSync(userDir, { recursive: true, force: true });
+}
+
+fs.writeFileSync(path.join(out, 'summary.json'), JSON.stringify(summary, null, 1));
+if (!outArg) fs.rmSync(out, { recursive: true, force: true });
+else console.log(`screenshots, pictures and summary.json in ${out}`);
+console.log(failures.length ? `${failures.length} check(s) failed` : 'all checks passed');
+process.exit(failures.length ? 1 : 0);

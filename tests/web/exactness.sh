@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The WebAssembly build against the native one: the song image, the
+# precalculated arrays and every frame of the whole show at 60 fps must be
+# byte for byte the same. The sound is compared too and its difference
+# reported, not required: the WebAssembly build plays the song with a newer
+# libopenmpt (npm) than the native one (Debian).
+#   exactness.sh NATIVE_CAPTURE WEB_CAPTURE_JS [OUT_DIR]
+# NODE (default node) runs the WebAssembly tool. OUT_DIR keeps the dumps, the
+# hash lists and the sound (default: a temporary folder that is removed).
+set -uo pipefail
+native=$1
+web=$2
+out=${3:-}
+node=${NODE:-node}
+if [ -z "$out" ]; then
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+fi
+mkdir -p "$out"
+web_run() { "$node" --no-experimental-fetch "$web" "$@"; }
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# Video and PNG output are not in the WebAssembly build: refused with a
+# message, nothing left behind.
+for args in "--video $out/refused.mp4" "--png $out/refused-png"; do
+  web_run --quiet --to 1 $args 2>"$out/refused.txt"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$args: exit status $status, expected 1"
+  grep -q 'vantor-capture: cannot write' "$out/refused.txt" || fail "$args: no message"
+  [ ! -e "$out/refused.mp4" ] && [ ! -e "$out/refused-png" ] || fail "$args: output left behind"
+done
+
+# The song image with its synthesized samples.
+"$native" --dump-song "$out/song-native.bin" || { echo "native --dump-song failed"; exit 1; }
+web_run --dump-song "$out/song-web.bin" || { echo "web --dump-song failed"; exit 1; }
+if cmp -s "$out/song-native.bin" "$out/song-web.bin"; then
+  echo "song image: identical ($(stat -c %s "$out/song-native.bin") bytes)"
+else
+  fail "song image differs: $(cmp "$out/song-native.bin" "$out/song-web.bin" 2>&1 | head -1)"
+fi
+
+# The precalculated arrays, file by file.
+rm -rf "$out/precalc-native" "$out/precalc-web"
+mkdir -p "$out/precalc-native" "$out/precalc-web"
+"$native" --dump-precalc "$out/precalc-native" || { echo "native --dump-precalc failed"; exit 1; }
+web_run --dump-precalc "$out/precalc-web" || { echo "web --dump-precalc failed"; exit 1; }
+total=0 same=0
+for f in "$out"/precalc-native/*; do
+  name=$(basename "$f")
+  total=$((total + 1))
+  if cmp -s "$f" "$out/precalc-web/$name"; then
+    same=$((same + 1))
+  else
+    fail "precalculated $name differs"
+  fi
+done
+extra=$(comm -13 <(ls "$out/precalc-native") <(ls "$out/precalc-web"))
+[ -z "$extra" ] || fail "only in the web dump: $extra"
+[ "$total" -gt 30 ] || fail "only $total precalculated files"
+echo "precalculated files: $same of $total identical"
+
+# The whole show: every frame's position and picture hash, and its sound.
+"$native" --hashes --quiet --force --wav "$out/show-native.wav" >"$out/hashes-native.txt" ||
+  { echo "native show failed"; exit 1; }
+start=$(date +%s)
+web_run --hashes --quiet --force --wav "$out/show-web.wav" >"$out/hashes-web.txt" ||
+  { echo "web show failed"; exit 1; }
+echo "web show: $(($(date +%s) - start)) s"
+frames=$(wc -l <"$out/hashes-native.txt")
+[ "$frames" -gt 10000 ] || fail "only $frames frames in the native show"
+if cmp -s "$out/hashes-native.txt" "$out/hashes-web.txt"; then
+  echo "frames: all $frames identical (position and picture)"
+else
+  differing=$(diff <(cat "$out/hashes-native.txt") <(cat "$out/hashes-web.txt") | grep -c '^>')
+  first=$(diff "$out/hashes-native.txt" "$out/hashes-web.txt" | sed -n 2p)
+  fail "frames: $differing of $(wc -l <"$out/hashes-web.txt") differ from the native $frames; first native line: $first"
+fi
+if cmp -s "$out/show-native.wav" "$out/show-web.wav"; then
+  echo "sound: identical ($(stat -c %s "$out/show-native.wav") bytes)"
+else
+  # How far apart: the largest sample difference and the level of the
+  # difference below the music's.
+  python3 - "$out/show-native.wav" "$out/show-web.wav" <<'PY'
+import array, math, sys, wave
+def samples(path):
+    with wave.open(path) as w:
+        return w.getnframes(), array.array('h', w.readframes(w.getnframes()))
+(n, a), (m, b) = samples(sys.argv[1]), samples(sys.argv[2])
+k = min(len(a), len(b))
+signal = sum(x * x for x in a[:k])
+diff = [x - y for x, y in zip(a[:k], b[:k])]
+noise = sum(d * d for d in diff)
+below = 10 * math.log10(signal / noise) if noise else float('inf')
+print(f"sound: differs from the native render ({n} and {m} frames): largest sample difference "
+      f"{max(map(abs, diff))}, the difference {below:.1f} dB below the music")
+PY
+fi
+exit $failed

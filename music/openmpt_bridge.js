@@ -1,5 +1,5 @@
-// libopenmpt's C API for the WebAssembly build, as far as music/player.cpp uses
-// it. The library itself is npm's chiptune3 build: a wasm module with a heap of
+// libopenmpt's C API for the WebAssembly build, as far as music/player.cpp and
+// the tests use it. The library itself is npm's chiptune3 build: a wasm module with a heap of
 // its own, which the host page or the node loader instantiates and hands over
 // as Module.openmpt before main runs. Each call forwards to that instance;
 // song bytes and rendered samples are copied between the two heaps. Module
@@ -106,5 +106,36 @@ mergeInto(LibraryManager.library, {
   openmpt_module_get_current_row__deps: ['$openmpt_bridge'],
   openmpt_module_get_current_row: function(mod) {
     return openmpt_bridge.lib()._openmpt_module_get_current_row(mod);
+  },
+
+  // What the tests ask about the song.
+  openmpt_module_get_duration_seconds__deps: ['$openmpt_bridge'],
+  openmpt_module_get_duration_seconds: function(mod) {
+    return openmpt_bridge.lib()._openmpt_module_get_duration_seconds(mod);
+  },
+
+  openmpt_module_get_num_channels__deps: ['$openmpt_bridge'],
+  openmpt_module_get_num_channels: function(mod) {
+    return openmpt_bridge.lib()._openmpt_module_get_num_channels(mod);
+  },
+
+  openmpt_module_get_num_instruments__deps: ['$openmpt_bridge'],
+  openmpt_module_get_num_instruments: function(mod) {
+    return openmpt_bridge.lib()._openmpt_module_get_num_instruments(mod);
+  },
+
+  openmpt_module_get_num_orders__deps: ['$openmpt_bridge'],
+  openmpt_module_get_num_orders: function(mod) {
+    return openmpt_bridge.lib()._openmpt_module_get_num_orders(mod);
+  },
+
+  openmpt_module_get_num_patterns__deps: ['$openmpt_bridge'],
+  openmpt_module_get_num_patterns: function(mod) {
+    return openmpt_bridge.lib()._openmpt_module_get_num_patterns(mod);
+  },
+
+  openmpt_module_get_num_samples__deps: ['$openmpt_bridge'],
+  openmpt_module_get_num_samples: function(mod) {
+    return openmpt_bridge.lib()._openmpt_module_get_num_samples(mod);
   },
 });

@@ -145,6 +145,8 @@ TEST_F(OfflineSound, ImageThePlayerCannotReadIsRefused) {
 }
 
 // A song the player refuses ends the program with "Can't play" and exit code 0.
+// (Death tests need processes, which the WebAssembly build under node has not.)
+#if GTEST_HAS_DEATH_TEST
 TEST_F(OfflineSound, StartWithAnUnreadableSongExitsQuietly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -154,6 +156,7 @@ TEST_F(OfflineSound, StartWithAnUnreadableSongExitsQuietly) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 } // namespace
 } // namespace vantor

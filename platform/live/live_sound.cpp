@@ -5,6 +5,13 @@
 // ran, not the one of what has just been rendered ahead. Everything the
 // callback shares with the main thread is read and written under the device
 // lock.
+//
+// A device can go away while the show plays (the sound server stops, the
+// headphones are gone): SDL then stops calling back and reports the device
+// stopped. The show must not stand still, so from then on the position runs
+// on the clock, with the song rendered into nothing to keep up with it, and
+// the default device is opened again every second; once one opens, the song
+// goes on there from where the clock has got to.
 #include <SDL.h>
 #include <cstring>
 
@@ -23,6 +30,14 @@ uint32_t loaded_handle = 0;
 int rate = 44100;
 int channels = 2;
 uint32_t device_buffer_frames = 0; // one buffer of the device, in frames
+SDL_AudioSpec wanted{};
+
+// The device went away: the position follows the clock from the frame heard
+// then, until a device opens again.
+bool device_lost = false;
+uint64_t lost_heard = 0;
+uint64_t lost_counter = 0;
+uint64_t last_reopen_counter = 0;
 
 // A chunk is 256 frames (5.8 ms at 44100 Hz): the position's granularity.
 constexpr uint32_t CHUNK_FRAMES = 256;
@@ -45,6 +60,19 @@ uint64_t last_heard = 0;       // the position never runs backwards
 uint64_t callback_counter = 0; // performance counter when the last callback ran
 bool callback_seen = false;
 
+// Renders the next frames of the song into out (whole chunks, each noting its
+// position). Under the lock, or with no device calling back.
+void render_frames(int16_t* out, uint32_t frames) {
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t n = frames - done < CHUNK_FRAMES ? frames - done : CHUNK_FRAMES;
+        player_render(rate, channels, out + done * channels, n);
+        done += n;
+        frames_rendered += n;
+        marks[mark_next] = {frames_rendered, player_position()};
+        mark_next = (mark_next + 1) % MARK_COUNT;
+    }
+}
+
 void audio_callback(void*, Uint8* stream, int length) {
     int16_t* out = reinterpret_cast<int16_t*>(stream);
     const uint32_t frames = static_cast<uint32_t>(length) / (2u * static_cast<uint32_t>(channels));
@@ -56,20 +84,20 @@ void audio_callback(void*, Uint8* stream, int length) {
         SDL_memset(stream, 0, static_cast<size_t>(length));
         return;
     }
-    for (uint32_t done = 0; done < frames;) {
-        const uint32_t n = frames - done < CHUNK_FRAMES ? frames - done : CHUNK_FRAMES;
-        player_render(rate, channels, out + done * channels, n);
-        done += n;
-        frames_rendered += n;
-        marks[mark_next] = {frames_rendered, player_position()};
-        mark_next = (mark_next + 1) % MARK_COUNT;
-    }
+    render_frames(out, frames);
 }
 
 // The frame the device is playing now: the last callback's block starts once
 // the buffer ahead of it has played, and frames follow at the output rate.
 uint64_t frame_heard_now() {
-    if (!callback_seen) return 0;
+    if (device_lost) {
+        const uint64_t elapsed = SDL_GetPerformanceCounter() - lost_counter;
+        const uint64_t heard = lost_heard + elapsed * static_cast<uint64_t>(rate) /
+                                                SDL_GetPerformanceFrequency();
+        if (heard > last_heard) last_heard = heard;
+        return last_heard;
+    }
+    if (!callback_seen) return last_heard;
     const uint64_t elapsed = SDL_GetPerformanceCounter() - callback_counter;
     uint64_t since = elapsed * static_cast<uint64_t>(rate) / SDL_GetPerformanceFrequency();
     // A device that is late with its next callback has not got further than
@@ -102,6 +130,54 @@ uint32_t position_heard() {
     return position;
 }
 
+SDL_AudioDeviceID open_device() {
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device takes, so the
+    // callback always renders at the rate and channel count asked for.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &have, 0);
+    if (id == 0) return 0;
+    // A sound card plays a buffer after the one being filled; the file and
+    // null drivers take each block as it is filled, with nothing queued ahead.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool queued =
+        !driver || (std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0);
+    device_buffer_frames = queued ? have.samples : 0;
+    return id;
+}
+
+// While the show plays: notices a device that went away, keeps the song up
+// with the clock meanwhile, and moves to a device that opens again. Called
+// with the device unlocked.
+void follow_device() {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    if (!device_lost) {
+        if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) return;
+        SDL_LockAudioDevice(device);
+        lost_heard = frame_heard_now();
+        SDL_UnlockAudioDevice(device);
+        lost_counter = now;
+        last_reopen_counter = now;
+        device_lost = true;
+    }
+    // The song rendered into nothing up to a chunk past the frame heard now,
+    // so that the position of the frame heard is known.
+    static int16_t scratch[CHUNK_FRAMES * 2];
+    const uint64_t heard = frame_heard_now();
+    while (player_loaded() && frames_rendered <= heard) render_frames(scratch, CHUNK_FRAMES);
+    if (now - last_reopen_counter < frequency) return;
+    last_reopen_counter = now;
+    const SDL_AudioDeviceID fresh = open_device();
+    if (fresh == 0) return;
+    // The old device's callback has stopped for good; closing it joins its
+    // thread.
+    SDL_CloseAudioDevice(device);
+    device = fresh;
+    callback_seen = false;
+    device_lost = false;
+    SDL_PauseAudioDevice(device, 0);
+}
+
 } // namespace
 
 uint32_t sound_version() {
@@ -114,27 +190,18 @@ bool sound_init(int frequency, int flags) {
     audio_subsystem = true;
     rate = frequency;
     channels = flags == 2 ? 1 : 2;
-    SDL_AudioSpec want{};
-    want.freq = frequency;
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(channels);
-    want.samples = 1024;
-    want.callback = audio_callback;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device takes, so the
-    // callback always renders at the rate and channel count asked for.
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    wanted = SDL_AudioSpec{};
+    wanted.freq = frequency;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(channels);
+    wanted.samples = 1024;
+    wanted.callback = audio_callback;
+    device = open_device();
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio_subsystem = false;
         return false;
     }
-    // A sound card plays a buffer after the one being filled; the file and
-    // null drivers take each block as it is filled, with nothing queued ahead.
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const bool queued =
-        !driver || (std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0);
-    device_buffer_frames = queued ? have.samples : 0;
     return true;
 }
 
@@ -161,6 +228,7 @@ void sound_play(uint32_t handle) {
 uint32_t sound_position(uint32_t handle) {
     if (freed) return SOUND_NO_POSITION;
     if (device == 0 || handle == 0 || handle != loaded_handle) return 0;
+    if (playing) follow_device();
     SDL_LockAudioDevice(device);
     const uint32_t position = playing ? position_heard() : 0;
     SDL_UnlockAudioDevice(device);

@@ -195,6 +195,12 @@ bool sound_init(int frequency, int flags) {
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
     wanted.samples = 1024;
+    // A sound server gets blocks of about 46 ms rather than 23: with less, a
+    // busy machine lets it run dry now and then, and it then changes how much
+    // it holds ahead, which the position cannot see.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0))
+        wanted.samples = static_cast<Uint16>(frequency >= 44100 ? 2048 : frequency >= 22050 ? 1024 : 512);
     wanted.callback = audio_callback;
     device = open_device();
     if (device == 0) {

@@ -7,12 +7,25 @@
 // driver then waits for the block's duration before it takes the next: the
 // device plays a block from the moment it is filled until the next one is.
 //
+// Through a sound server, what the device plays is known only from what comes
+// out: with VANTOR_AV_RECORD naming a source (the monitor of the sink the
+// program plays on), the probe records it into VANTOR_AV_RECORD_FILE (16-bit,
+// the program's rate and channels) and notes when each recorded frame was
+// played, from the moment it was read less the latency the server reports.
+//
 // Log (VANTOR_AV_LOG, written at exit), one event per line, times in
 // nanoseconds of the monotonic clock:
 //   frame SHOWN_NS POSITION READ_NS     a frame was shown (position as read)
 //   block NS FRAMES                     a block for the device was filled;
 //                                       FRAMES were filled before it
+//   heard NS FRAME                      the recording's frame FRAME was
+//                                       played at NS
 #include <SDL.h>
+#ifdef VANTOR_PROBE_RECORD
+#include <pulse/simple.h>
+
+#include <thread>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -29,7 +42,7 @@ int64_t now_ns() {
 }
 
 struct Event {
-    char kind; // 'f' frame, 'b' block
+    char kind; // 'f' frame, 'b' block, 'h' heard
     int64_t at;
     int64_t value;
     int64_t read_at;
@@ -71,12 +84,59 @@ void write_log() {
         if (e.kind == 'f')
             std::fprintf(f, "frame %lld %u %lld\n", static_cast<long long>(e.at),
                          static_cast<unsigned>(e.value), static_cast<long long>(e.read_at));
+        else if (e.kind == 'h')
+            std::fprintf(f, "heard %lld %lld\n", static_cast<long long>(e.at),
+                         static_cast<long long>(e.value));
         else
             std::fprintf(f, "block %lld %lld\n", static_cast<long long>(e.at),
                          static_cast<long long>(e.value));
     }
     std::fclose(f);
 }
+
+#ifdef VANTOR_PROBE_RECORD
+// Reads the source in pieces of about 10 ms until the program ends. After each
+// read the next frame to be read is the oldest one not yet taken, played the
+// server's latency ago.
+std::atomic<bool> recording{false};
+
+void record_source(const char* source, const char* path, int rate, int channels) {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate),
+                        static_cast<uint8_t>(channels)};
+    const uint32_t piece = static_cast<uint32_t>(rate / 100 * channels * 2);
+    pa_buffer_attr attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
+                        static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), piece};
+    int error = 0;
+    pa_simple* s = pa_simple_new(nullptr, "vantor-avprobe", PA_STREAM_RECORD, source, "monitor",
+                                 &spec, nullptr, &attr, &error);
+    std::FILE* f = std::fopen(path, "wb");
+    if (!s || !f) {
+        std::fprintf(stderr, "vantor-avprobe: cannot record %s\n", source);
+        std::exit(3);
+    }
+    static uint8_t buffer[48000 * 2 * 2 / 100 + 64];
+    int64_t frames = 0;
+    while (recording.load()) {
+        if (pa_simple_read(s, buffer, piece, &error) < 0) break;
+        const int64_t at = now_ns();
+        const pa_usec_t latency = pa_simple_get_latency(s, &error);
+        std::fwrite(buffer, 1, piece, f);
+        frames += piece / (2 * channels);
+        record('h', at - static_cast<int64_t>(latency) * 1000, frames, 0);
+    }
+    std::fclose(f);
+    pa_simple_free(s);
+}
+
+void start_recording(int rate, int channels) {
+    const char* source = std::getenv("VANTOR_AV_RECORD");
+    const char* path = std::getenv("VANTOR_AV_RECORD_FILE");
+    if (!source || !path || recording.exchange(true)) return;
+    std::thread(record_source, source, path, rate, channels).detach();
+}
+#else
+void start_recording(int, int) {}
+#endif
 
 struct Start {
     Start() { std::atexit(write_log); }
@@ -112,6 +172,7 @@ SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int iscapture,
     program_callback = desired->callback;
     bytes_per_frame = 2 * desired->channels;
     spec.callback = probe_callback;
+    start_recording(desired->freq, desired->channels);
     return __real_SDL_OpenAudioDevice(device, iscapture, &spec, obtained, allowed_changes);
 }
 }

@@ -145,6 +145,16 @@ close_window " Vantor"
 ended_with "the close request in full screen"
 
 # Run 4: the doubled window, 640x400 of crisp 2x2 squares; its close box.
+# An X server is at hand as well, as on a desktop that keeps one for older
+# programs: the dialogs and the window still go to the compositor.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$runtime/display" 2>/dev/null &
+  xvfb_pid=$!
+  cleanup_hooks+=('kill "$xvfb_pid" 2>/dev/null')
+  for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(head -n1 "$runtime/display")
+  echo "with the X server $DISPLAY as well"
+fi
 "$program" &
 pid=$!
 open_options

@@ -16,7 +16,9 @@ envelopes, then sample by sample. Checked after that:
   - its drum hits (sudden rises of the level) fall where the offline ones do.
 With --av-log (written by vantor-avprobe), every frame shown while the song
 played is compared with the sample the device was playing at that moment: the
-disk device plays each block it takes during the time until it takes the next.
+disk device plays each block it takes during the time until it takes the next;
+through a sound server, RAW is the probe's recording of what the server
+played, and the log says when its frames were played.
 Prints the figures; exits 1 when a check fails.
 """
 import argparse
@@ -130,7 +132,7 @@ def drum_hits(env):
 
 
 def read_log(path):
-    frames, blocks = [], []
+    frames, blocks, played = [], [], []
     with open(path) as f:
         for line in f:
             parts = line.split()
@@ -138,7 +140,9 @@ def read_log(path):
                 frames.append((int(parts[1]), int(parts[2]), int(parts[3])))
             elif parts[0] == "block":
                 blocks.append((int(parts[1]), int(parts[2])))
-    return frames, blocks
+            elif parts[0] == "heard":
+                played.append((int(parts[1]), int(parts[2])))
+    return frames, blocks, played
 
 
 def main():
@@ -150,6 +154,8 @@ def main():
     ap.add_argument("--av-log")
     ap.add_argument("--min-seconds", type=float, default=5.0)
     ap.add_argument("--max-av-ms", type=float, default=20.0)
+    ap.add_argument("--max-median-ms", type=float,
+                    help="bound on the picture's median delay (default: --max-av-ms)")
     args = ap.parse_args()
     rate, channels = args.rate, args.channels
     failures = []
@@ -213,8 +219,9 @@ def main():
         failures.append("the drum hits do not fall where the offline render has them")
 
     if args.av_log:
+        median_ms = args.max_av_ms if args.max_median_ms is None else args.max_median_ms
         failures += av_sync(args.av_log, rate, channels, d, song_start, len(live) // channels,
-                            args.max_av_ms)
+                            args.max_av_ms, median_ms)
 
     if failures:
         for f in failures:
@@ -223,23 +230,36 @@ def main():
     print("sound OK")
 
 
-def av_sync(path, rate, channels, d, song_start, live_frames, max_ms):
+def av_sync(path, rate, channels, d, song_start, live_frames, max_ms, median_ms):
     """Each shown frame against the sample the device played when it was
     shown. Row k of the song starts at song frame k x row_frames (the player
     renders whole ticks of rate x 2.5 / 140 frames, rounded down, 3 per row)."""
-    frames, blocks = read_log(path)
-    if len(blocks) < 10 or not frames:
-        return ["the probe's log holds too little"]
-    # While the device is still paused SDL writes silence without asking the
-    # program: the file holds those blocks before the first one logged.
-    paused = live_frames - (blocks[-1][1] + (blocks[-1][1] - blocks[-2][1]))
-    print(f"{paused} frames of silence before the program's first block")
-    # A logged frame count f is the file's frame f + paused.
-    d -= paused
-    # The disk device's pace: frames taken per second of the wall clock.
-    pace = (blocks[-1][1] - blocks[0][1]) / ((blocks[-1][0] - blocks[0][0]) / 1e9)
-    print(f"disk device: {len(blocks)} blocks of {blocks[1][1] - blocks[0][1]} frames, "
-          f"{pace:.0f} frames per second of the wall clock")
+    frames, blocks, played = read_log(path)
+    if played:
+        # A recording of what a sound server played: its frames follow one
+        # another at the output rate, so each moment logged for one gives the
+        # moment of all; the median of them stands for the whole.
+        if len(played) < 100 or not frames:
+            return ["the probe's log holds too little"]
+        starts = sorted(t - f * 1e9 / rate for t, f in played)
+        n = len(starts)
+        start = starts[n // 2]
+        print(f"recording: {n} pieces; the moments they give for its start spread over "
+              f"{(starts[n * 95 // 100] - starts[n * 5 // 100]) / 1e6:.1f} ms for 90% of them")
+        blocks = [(int(start), 0), (int(start + live_frames * 1e9 / rate), live_frames)]
+    else:
+        if len(blocks) < 10 or not frames:
+            return ["the probe's log holds too little"]
+        # While the device is still paused SDL writes silence without asking
+        # the program: the file holds those blocks before the first one logged.
+        paused = live_frames - (blocks[-1][1] + (blocks[-1][1] - blocks[-2][1]))
+        print(f"{paused} frames of silence before the program's first block")
+        # A logged frame count f is the file's frame f + paused.
+        d -= paused
+        # The disk device's pace: frames taken per second of the wall clock.
+        pace = (blocks[-1][1] - blocks[0][1]) / ((blocks[-1][0] - blocks[0][0]) / 1e9)
+        print(f"disk device: {len(blocks)} blocks of {blocks[1][1] - blocks[0][1]} frames, "
+              f"{pace:.0f} frames per second of the wall clock")
     failures = []
     row_frames = 3 * (rate * 5 // 280)
 
@@ -311,12 +331,13 @@ def av_sync(path, rate, channels, d, song_start, live_frames, max_ms):
               f"{delays[n // 2]:+.1f} ms (median), {delays[n // 20]:+.1f} .. "
               f"{delays[n * 19 // 20]:+.1f} ms for 90% of them, {delays[0]:+.1f} .. {delays[-1]:+.1f} ms "
               f"in all (each within half a frame)")
-        block_ms = (blocks[1][1] - blocks[0][1]) / rate * 1000
-        print(f"  (against a device that keeps one block queued, as a sound card does, "
-              f"{delays[n // 2] - block_ms:+.1f} ms)")
-        if abs(delays[n // 2]) > max_ms:
+        if not played:
+            block_ms = (blocks[1][1] - blocks[0][1]) / rate * 1000
+            print(f"  (against a device that keeps one block queued, as a sound card does, "
+                  f"{delays[n // 2] - block_ms:+.1f} ms)")
+        if abs(delays[n // 2]) > median_ms:
             failures.append(f"the picture follows the sound by {delays[n // 2]:+.1f} ms "
-                            f"(limit {max_ms:.0f} ms)")
+                            f"(limit {median_ms:.0f} ms)")
 
     report("when the position was read", read)
     typical = report("when the frame was shown", shown)

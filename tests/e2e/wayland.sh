@@ -16,10 +16,11 @@ cleanup_hooks=()
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "$runtime" ] && rm -rf "$runtime"
+  # The hooks end what else was started before anything is waited for.
   local hook
   for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
+  wait 2>/dev/null
+  [ -n "$runtime" ] && rm -rf "$runtime"
 }
 trap cleanup EXIT
 

@@ -15,10 +15,11 @@ cleanup_hooks=()
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "$displayfile" ] && rm -f "$displayfile"
+  # The hooks end what else was started before anything is waited for.
   local hook
   for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
+  wait 2>/dev/null
+  [ -n "$displayfile" ] && rm -f "$displayfile"
 }
 trap cleanup EXIT
 

@@ -60,6 +60,8 @@ libcamera_monitor.enabled = false' >"$lua/main.lua.d/90-no-devices.lua"
     --syslog-only >/dev/null 2>&1 &
   sound_pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+  # GTK would have the bus start an accessibility service that outlives it.
+  export NO_AT_BRIDGE=1
   for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
   pipewire >/dev/null 2>&1 &
   sound_pids+=($!)

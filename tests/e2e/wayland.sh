@@ -39,6 +39,8 @@ start_weston() {
   for _ in $(seq 100); do [ -S "$runtime/wayland-e2e" ] && break; sleep 0.05; done
   [ -S "$runtime/wayland-e2e" ] || { cat "$runtime/weston.log"; fail "weston did not start"; }
   unset DISPLAY GDK_BACKEND SDL_VIDEODRIVER
+  # No accessibility service: GTK would have a session bus started for it.
+  export NO_AT_BRIDGE=1
   export WAYLAND_DISPLAY=wayland-e2e
   # The desktop shell's panel and background are up once a screenshot shows them.
   sleep 1

@@ -1,8 +1,9 @@
 // Link-time probe of the live program for the end-to-end sound checks: the same
-// objects as vantor, with the song position read, the present and the opening
-// of the audio device wrapped (ld --wrap), so that every shown frame is logged
-// with the moment it was shown and the position the program had read for it,
-// and every block the audio device takes with the moment it took it. With
+// objects as vantor, with the sound's start, the song position read, the
+// present and the opening of SDL's audio device wrapped (ld --wrap), so that
+// every shown frame is logged with the moment it was shown and the position
+// the program had read for it, and every block SDL's audio device takes with
+// the moment it took it. With
 // SDL's disk driver a block is written out as soon as it is filled, and the
 // driver then waits for the block's duration before it takes the next: the
 // device plays a block from the moment it is filled until the next one is.
@@ -145,11 +146,18 @@ struct Start {
 } // namespace
 
 extern "C" {
+bool __real__ZN6vantor10sound_initEii(int frequency, int flags);
 uint32_t __real__ZN6vantor14sound_positionEj(uint32_t handle);
 void __real__ZN6vantor14blit_offscreenEv();
 SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char* device, int iscapture,
                                              const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
                                              int allowed_changes);
+
+// The recording starts before the program's sound, whichever way it goes.
+bool __wrap__ZN6vantor10sound_initEii(int frequency, int flags) {
+    start_recording(frequency, flags == 2 ? 1 : 2);
+    return __real__ZN6vantor10sound_initEii(frequency, flags);
+}
 
 uint32_t __wrap__ZN6vantor14sound_positionEj(uint32_t handle) {
     const uint32_t p = __real__ZN6vantor14sound_positionEj(handle);
@@ -172,7 +180,6 @@ SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int iscapture,
     program_callback = desired->callback;
     bytes_per_frame = 2 * desired->channels;
     spec.callback = probe_callback;
-    start_recording(desired->freq, desired->channels);
     return __real_SDL_OpenAudioDevice(device, iscapture, &spec, obtained, allowed_changes);
 }
 }

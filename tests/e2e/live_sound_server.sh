@@ -79,7 +79,7 @@ sleep 0.3
 press_start
 demo=$(wait_window " Vantor" 30) || fail "no demo window (48000 Hz)"
 wait_sound 10 || fail "no sound stream on the server"
-echo "SDL plays through the server, on sink $(playing_on)"
+echo "the sound plays through the server, on sink $(playing_on)"
 sleep "$seconds"
 end_with_escape "$demo"
 python3 "$here/sound_check.py" --live "$played" --rate 48000 --channels 2 \

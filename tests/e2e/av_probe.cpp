@@ -105,7 +105,9 @@ void record_source(const char* source, const char* path, int rate, int channels)
     pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate),
                         static_cast<uint8_t>(channels)};
     const uint32_t piece = static_cast<uint32_t>(rate / 100 * channels * 2);
-    pa_buffer_attr attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
+    // Two seconds of room on the server's side: a busy machine may keep this
+    // thread waiting, and what does not fit would be lost from the recording.
+    pa_buffer_attr attr{static_cast<uint32_t>(rate * channels * 2 * 2), static_cast<uint32_t>(-1),
                         static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), piece};
     int error = 0;
     pa_simple* s = pa_simple_new(nullptr, "vantor-avprobe", PA_STREAM_RECORD, source, "monitor",

@@ -220,7 +220,7 @@ def main():
 
     if args.av_log:
         median_ms = args.max_av_ms if args.max_median_ms is None else args.max_median_ms
-        failures += av_sync(args.av_log, rate, channels, d, song_start, len(live) // channels,
+        failures += av_sync(args.av_log, rate, channels, d, song_start, live, offline,
                             args.max_av_ms, median_ms)
 
     if failures:
@@ -230,11 +230,28 @@ def main():
     print("sound OK")
 
 
-def av_sync(path, rate, channels, d, song_start, live_frames, max_ms, median_ms):
+def matching_blocks(live, offline, channels, d, block):
+    """Blocks of `block` frames of the live sound whose samples are the
+    offline render's at offset d (nine in ten identical)."""
+    out = set()
+    for b in range(max(0, d // block + 1), len(live) // channels // block):
+        lo, hi = (b * block) * channels, (b + 1) * block * channels
+        olo = lo - d * channels
+        if olo < 0 or olo + (hi - lo) > len(offline):
+            continue
+        same = sum(1 for x, y in zip(live[lo:hi], offline[olo : olo + hi - lo]) if x == y)
+        if same >= 0.9 * (hi - lo):
+            out.add(b)
+    return out
+
+
+def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_ms):
     """Each shown frame against the sample the device played when it was
     shown. Row k of the song starts at song frame k x row_frames (the player
     renders whole ticks of rate x 2.5 / 140 frames, rounded down, 3 per row)."""
     frames, blocks, played = read_log(path)
+    live_frames = len(live) // channels
+    continuous = None
     if played:
         # A recording of what a sound server played: its frames follow one
         # another at the output rate, so each moment logged for one gives the
@@ -247,6 +264,14 @@ def av_sync(path, rate, channels, d, song_start, live_frames, max_ms, median_ms)
         print(f"recording: {n} pieces; the moments they give for its start spread over "
               f"{(starts[n * 95 // 100] - starts[n * 5 // 100]) / 1e6:.1f} ms for 90% of them")
         blocks = [(int(start), 0), (int(start + live_frames * 1e9 / rate), live_frames)]
+        # Where the server ran dry or dropped sound, the recording is shifted
+        # against the render from there on, and the moments worked out from
+        # the one offset are wrong: only frames of the recording that match
+        # the render sample for sample are taken (this needs the server to run
+        # at the program's rate).
+        continuous = matching_blocks(live, offline, channels, d, rate // 100)
+        print(f"the recording matches the render sample for sample in {len(continuous)} of "
+              f"{live_frames // (rate // 100)} stretches of 10 ms")
     else:
         if len(blocks) < 10 or not frames:
             return ["the probe's log holds too little"]
@@ -265,9 +290,14 @@ def av_sync(path, rate, channels, d, song_start, live_frames, max_ms, median_ms)
 
     def heard(t):
         """Frame the device plays at time t (ns): block i plays from its time
-        until the next block's, at an even pace. None outside the log."""
+        until the next block's, at an even pace. None outside the log, or
+        where the recording is not continuous with the render."""
         if t < blocks[0][0] or t >= blocks[-1][0]:
             return None
+        if continuous is not None:
+            f = (t - blocks[0][0]) * rate / 1e9
+            if int(f) // (rate // 100) not in continuous:
+                return None
         lo, hi = 0, len(blocks) - 1
         while lo < hi - 1:
             mid = (lo + hi) // 2
@@ -292,7 +322,9 @@ def av_sync(path, rate, channels, d, song_start, live_frames, max_ms, median_ms)
             # Where the device was in the song, against the row reported:
             # 0 .. row_frames means inside it.
             out.append((h - d - song_start) - row_start)
-    if len(shown) < 20:
+    if continuous is not None:
+        print(f"{len(shown)} frames shown while the recording matched the render")
+    if len(shown) < 20 or (continuous is not None and len(shown) < len(frames) // 2):
         return failures + ["too few frames shown while the song played"]
 
     def report(name, errors):

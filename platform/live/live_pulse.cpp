@@ -91,8 +91,10 @@ bool pulse_open(int rate, int channels, uint32_t buffer_frames, PulseFill fill_f
         ok = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
     }
     while (ok && pa_context_get_state(context) != PA_CONTEXT_READY) {
-        if (!context_good()) ok = false;
-        else pa_threaded_mainloop_wait(loop);
+        if (!context_good())
+            ok = false;
+        else
+            pa_threaded_mainloop_wait(loop);
     }
     if (ok) {
         const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate),
@@ -106,14 +108,16 @@ bool pulse_open(int rate, int channels, uint32_t buffer_frames, PulseFill fill_f
         const uint32_t target = buffer_frames * static_cast<uint32_t>(frame_bytes);
         pa_buffer_attr attr{static_cast<uint32_t>(-1), target, static_cast<uint32_t>(-1),
                             static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-            PA_STREAM_ADJUST_LATENCY);
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                           PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         ok = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
     }
     while (ok && pa_stream_get_state(stream) != PA_STREAM_READY) {
-        if (!stream_good() || !context_good()) ok = false;
-        else pa_threaded_mainloop_wait(loop);
+        if (!stream_good() || !context_good())
+            ok = false;
+        else
+            pa_threaded_mainloop_wait(loop);
     }
     if (!ok) drop_connection();
     pa_threaded_mainloop_unlock(loop);

@@ -129,8 +129,8 @@ void unlock_output() {
 uint64_t frame_heard_now() {
     if (device_lost) {
         const uint64_t elapsed = SDL_GetPerformanceCounter() - lost_counter;
-        const uint64_t heard = lost_heard + elapsed * static_cast<uint64_t>(rate) /
-                                                SDL_GetPerformanceFrequency();
+        const uint64_t heard =
+            lost_heard + elapsed * static_cast<uint64_t>(rate) / SDL_GetPerformanceFrequency();
         if (heard > last_heard) last_heard = heard;
         return last_heard;
     }

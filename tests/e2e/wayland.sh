@@ -34,7 +34,7 @@ start_weston() {
   exec 9<>"$runtime/control"
   VANTOR_WESTON_CONTROL=$runtime/control weston --backend=headless-backend.so --use-pixman \
     --width="${2:-1024}" --height="${3:-768}" --socket=wayland-e2e --no-config --idle-time=0 \
-    --debug --modules="$1" --log="$runtime/weston.log" 2>/dev/null &
+    --debug --modules="$(realpath "$1")" --log="$runtime/weston.log" 2>/dev/null &
   weston_pid=$!
   for _ in $(seq 100); do [ -S "$runtime/wayland-e2e" ] && break; sleep 0.05; done
   [ -S "$runtime/wayland-e2e" ] || { cat "$runtime/weston.log"; fail "weston did not start"; }

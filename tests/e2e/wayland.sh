@@ -84,5 +84,7 @@ screenshot() {
   rm -rf "$dir"
   mkdir -p "$dir"
   (cd "$dir" && weston-screenshooter >/dev/null 2>&1)
-  mv "$dir"/*.png "$1" 2>/dev/null || fail "no screenshot"
+  # The screen's alpha channel is whatever the surfaces left in it (SDL's
+  # opaque window leaves 0 where it cleared): only the colours are shown.
+  convert "$dir"/*.png -alpha off "$1" 2>/dev/null || fail "no screenshot"
 }

@@ -12,7 +12,9 @@
 #      position keeps moving with the clock throughout, the stream moves to
 #      the new sink, then opens again on the new server and sounds there;
 #      Escape ends it;
-#   3. the real program: Escape while the server is away ends it at once.
+#   3. the same through SDL's PulseAudio driver, the server going away and
+#      coming back;
+#   4. the real program: Escape while the server is away ends it at once.
 #   live_sound_server.sh PROGRAM PROBE CAPTURE_TOOL [OUT_DIR] [SECONDS]
 # OUT_DIR keeps the sound files and logs (default: a temporary folder that is
 # removed). SECONDS of show in run 1 (default 27: the first kick drums come at
@@ -122,13 +124,35 @@ echo "after the faults: level $level"
 end_with_escape "$demo"
 python3 "$here/position_check.py" "$VANTOR_AV_LOG" || fail "the show did not keep time"
 
-# Run 3: Escape while the server is away.
+# Run 3: the same through SDL's own PulseAudio driver, which reports the
+# device lost when the server goes: the show goes on by the clock and the
+# sound comes back with the server.
+export VANTOR_AV_LOG="$out/av_sdl_faults.log"
+SDL_AUDIODRIVER=pulseaudio "$probe" &
+pid=$!
+open_options
+press_start
+demo=$(wait_window " Vantor" 30) || fail "no demo window (SDL's driver)"
+wait_sound 10 || fail "no sound stream on the server (SDL's driver)"
+sleep 2
+stop_pulse
+echo "the server is gone (SDL's driver)"
+sleep 3
+start_pulse
+new_sink vantor_e2e_4
+wait_playing_on "$(sink_index vantor_e2e_4)" 5 || fail "SDL's driver did not come back with the server"
+echo "the sound is back through SDL's driver"
+sleep 1
+end_with_escape "$demo"
+python3 "$here/position_check.py" "$VANTOR_AV_LOG" || fail "the show did not keep time (SDL's driver)"
+
+# Run 4: Escape while the server is away.
 "$program" &
 pid=$!
 open_options
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (run 3)"
-wait_sound 10 || fail "no sound stream on the server (run 3)"
+demo=$(wait_window " Vantor" 30) || fail "no demo window (run 4)"
+wait_sound 10 || fail "no sound stream on the server (run 4)"
 sleep 1
 stop_pulse
 sleep 1.5

@@ -307,6 +307,10 @@ int setup_display() {
     // Ctrl+C in a terminal ends the program as usual rather than becoming a
     // close event that waits for the show's first frame.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // On a Wayland desktop the window goes to the compositor itself, as the
+    // dialogs do, rather than through its X server for older programs.
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     video_up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (video_up) {
         SDL_DisplayMode mode;

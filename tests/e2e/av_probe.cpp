@@ -1,18 +1,32 @@
 // Link-time probe of the live program for the end-to-end sound checks: the same
-// objects as vantor, with the song position read, the present and the opening
-// of the audio device wrapped (ld --wrap), so that every shown frame is logged
-// with the moment it was shown and the position the program had read for it,
-// and every block the audio device takes with the moment it took it. With
+// objects as vantor, with the sound's start, the song position read, the
+// present and the opening of SDL's audio device wrapped (ld --wrap), so that
+// every shown frame is logged with the moment it was shown and the position
+// the program had read for it, and every block SDL's audio device takes with
+// the moment it took it. With
 // SDL's disk driver a block is written out as soon as it is filled, and the
 // driver then waits for the block's duration before it takes the next: the
 // device plays a block from the moment it is filled until the next one is.
+//
+// Through a sound server, what the device plays is known only from what comes
+// out: with VANTOR_AV_RECORD naming a source (the monitor of the sink the
+// program plays on), the probe records it into VANTOR_AV_RECORD_FILE (16-bit,
+// the program's rate and channels) and notes when each recorded frame was
+// played, from the moment it was read less the latency the server reports.
 //
 // Log (VANTOR_AV_LOG, written at exit), one event per line, times in
 // nanoseconds of the monotonic clock:
 //   frame SHOWN_NS POSITION READ_NS     a frame was shown (position as read)
 //   block NS FRAMES                     a block for the device was filled;
 //                                       FRAMES were filled before it
+//   heard NS FRAME                      the recording's frame FRAME was
+//                                       played at NS
 #include <SDL.h>
+#ifdef VANTOR_PROBE_RECORD
+#include <pulse/simple.h>
+
+#include <thread>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -29,7 +43,7 @@ int64_t now_ns() {
 }
 
 struct Event {
-    char kind; // 'f' frame, 'b' block
+    char kind; // 'f' frame, 'b' block, 'h' heard
     int64_t at;
     int64_t value;
     int64_t read_at;
@@ -71,12 +85,61 @@ void write_log() {
         if (e.kind == 'f')
             std::fprintf(f, "frame %lld %u %lld\n", static_cast<long long>(e.at),
                          static_cast<unsigned>(e.value), static_cast<long long>(e.read_at));
+        else if (e.kind == 'h')
+            std::fprintf(f, "heard %lld %lld\n", static_cast<long long>(e.at),
+                         static_cast<long long>(e.value));
         else
             std::fprintf(f, "block %lld %lld\n", static_cast<long long>(e.at),
                          static_cast<long long>(e.value));
     }
     std::fclose(f);
 }
+
+#ifdef VANTOR_PROBE_RECORD
+// Reads the source in pieces of about 10 ms until the program ends. After each
+// read the next frame to be read is the oldest one not yet taken, played the
+// server's latency ago.
+std::atomic<bool> recording{false};
+
+void record_source(const char* source, const char* path, int rate, int channels) {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate),
+                        static_cast<uint8_t>(channels)};
+    const uint32_t piece = static_cast<uint32_t>(rate / 100 * channels * 2);
+    // Two seconds of room on the server's side: a busy machine may keep this
+    // thread waiting, and what does not fit would be lost from the recording.
+    pa_buffer_attr attr{static_cast<uint32_t>(rate * channels * 2 * 2), static_cast<uint32_t>(-1),
+                        static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), piece};
+    int error = 0;
+    pa_simple* s = pa_simple_new(nullptr, "vantor-avprobe", PA_STREAM_RECORD, source, "monitor",
+                                 &spec, nullptr, &attr, &error);
+    std::FILE* f = std::fopen(path, "wb");
+    if (!s || !f) {
+        std::fprintf(stderr, "vantor-avprobe: cannot record %s\n", source);
+        std::exit(3);
+    }
+    static uint8_t buffer[48000 * 2 * 2 / 100 + 64];
+    int64_t frames = 0;
+    while (recording.load()) {
+        if (pa_simple_read(s, buffer, piece, &error) < 0) break;
+        const int64_t at = now_ns();
+        const pa_usec_t latency = pa_simple_get_latency(s, &error);
+        std::fwrite(buffer, 1, piece, f);
+        frames += piece / (2 * channels);
+        record('h', at - static_cast<int64_t>(latency) * 1000, frames, 0);
+    }
+    std::fclose(f);
+    pa_simple_free(s);
+}
+
+void start_recording(int rate, int channels) {
+    const char* source = std::getenv("VANTOR_AV_RECORD");
+    const char* path = std::getenv("VANTOR_AV_RECORD_FILE");
+    if (!source || !path || recording.exchange(true)) return;
+    std::thread(record_source, source, path, rate, channels).detach();
+}
+#else
+void start_recording(int, int) {}
+#endif
 
 struct Start {
     Start() { std::atexit(write_log); }
@@ -85,11 +148,18 @@ struct Start {
 } // namespace
 
 extern "C" {
+bool __real__ZN6vantor10sound_initEii(int frequency, int flags);
 uint32_t __real__ZN6vantor14sound_positionEj(uint32_t handle);
 void __real__ZN6vantor14blit_offscreenEv();
 SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char* device, int iscapture,
                                              const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
                                              int allowed_changes);
+
+// The recording starts before the program's sound, whichever way it goes.
+bool __wrap__ZN6vantor10sound_initEii(int frequency, int flags) {
+    start_recording(frequency, flags == 2 ? 1 : 2);
+    return __real__ZN6vantor10sound_initEii(frequency, flags);
+}
 
 uint32_t __wrap__ZN6vantor14sound_positionEj(uint32_t handle) {
     const uint32_t p = __real__ZN6vantor14sound_positionEj(handle);

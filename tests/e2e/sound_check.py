@@ -16,7 +16,9 @@ envelopes, then sample by sample. Checked after that:
   - its drum hits (sudden rises of the level) fall where the offline ones do.
 With --av-log (written by vantor-avprobe), every frame shown while the song
 played is compared with the sample the device was playing at that moment: the
-disk device plays each block it takes during the time until it takes the next.
+disk device plays each block it takes during the time until it takes the next;
+through a sound server, RAW is the probe's recording of what the server
+played, and the log says when its frames were played.
 Prints the figures; exits 1 when a check fails.
 """
 import argparse
@@ -130,7 +132,7 @@ def drum_hits(env):
 
 
 def read_log(path):
-    frames, blocks = [], []
+    frames, blocks, played = [], [], []
     with open(path) as f:
         for line in f:
             parts = line.split()
@@ -138,7 +140,9 @@ def read_log(path):
                 frames.append((int(parts[1]), int(parts[2]), int(parts[3])))
             elif parts[0] == "block":
                 blocks.append((int(parts[1]), int(parts[2])))
-    return frames, blocks
+            elif parts[0] == "heard":
+                played.append((int(parts[1]), int(parts[2])))
+    return frames, blocks, played
 
 
 def main():
@@ -150,6 +154,8 @@ def main():
     ap.add_argument("--av-log")
     ap.add_argument("--min-seconds", type=float, default=5.0)
     ap.add_argument("--max-av-ms", type=float, default=20.0)
+    ap.add_argument("--max-median-ms", type=float,
+                    help="bound on the picture's median delay (default: --max-av-ms)")
     args = ap.parse_args()
     rate, channels = args.rate, args.channels
     failures = []
@@ -213,8 +219,9 @@ def main():
         failures.append("the drum hits do not fall where the offline render has them")
 
     if args.av_log:
-        failures += av_sync(args.av_log, rate, channels, d, song_start, len(live) // channels,
-                            args.max_av_ms)
+        median_ms = args.max_av_ms if args.max_median_ms is None else args.max_median_ms
+        failures += av_sync(args.av_log, rate, channels, d, song_start, live, offline,
+                            args.max_av_ms, median_ms)
 
     if failures:
         for f in failures:
@@ -223,31 +230,74 @@ def main():
     print("sound OK")
 
 
-def av_sync(path, rate, channels, d, song_start, live_frames, max_ms):
+def matching_blocks(live, offline, channels, d, block):
+    """Blocks of `block` frames of the live sound whose samples are the
+    offline render's at offset d (nine in ten identical)."""
+    out = set()
+    for b in range(max(0, d // block + 1), len(live) // channels // block):
+        lo, hi = (b * block) * channels, (b + 1) * block * channels
+        olo = lo - d * channels
+        if olo < 0 or olo + (hi - lo) > len(offline):
+            continue
+        same = sum(1 for x, y in zip(live[lo:hi], offline[olo : olo + hi - lo]) if x == y)
+        if same >= 0.9 * (hi - lo):
+            out.add(b)
+    return out
+
+
+def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_ms):
     """Each shown frame against the sample the device played when it was
     shown. Row k of the song starts at song frame k x row_frames (the player
     renders whole ticks of rate x 2.5 / 140 frames, rounded down, 3 per row)."""
-    frames, blocks = read_log(path)
-    if len(blocks) < 10 or not frames:
-        return ["the probe's log holds too little"]
-    # While the device is still paused SDL writes silence without asking the
-    # program: the file holds those blocks before the first one logged.
-    paused = live_frames - (blocks[-1][1] + (blocks[-1][1] - blocks[-2][1]))
-    print(f"{paused} frames of silence before the program's first block")
-    # A logged frame count f is the file's frame f + paused.
-    d -= paused
-    # The disk device's pace: frames taken per second of the wall clock.
-    pace = (blocks[-1][1] - blocks[0][1]) / ((blocks[-1][0] - blocks[0][0]) / 1e9)
-    print(f"disk device: {len(blocks)} blocks of {blocks[1][1] - blocks[0][1]} frames, "
-          f"{pace:.0f} frames per second of the wall clock")
+    frames, blocks, played = read_log(path)
+    live_frames = len(live) // channels
+    continuous = None
+    if played:
+        # A recording of what a sound server played: its frames follow one
+        # another at the output rate, so each moment logged for one gives the
+        # moment of all; the median of them stands for the whole.
+        if len(played) < 100 or not frames:
+            return ["the probe's log holds too little"]
+        starts = sorted(t - f * 1e9 / rate for t, f in played)
+        n = len(starts)
+        start = starts[n // 2]
+        print(f"recording: {n} pieces; the moments they give for its start spread over "
+              f"{(starts[n * 95 // 100] - starts[n * 5 // 100]) / 1e6:.1f} ms for 90% of them")
+        blocks = [(int(start), 0), (int(start + live_frames * 1e9 / rate), live_frames)]
+        # Where the server ran dry or dropped sound, the recording is shifted
+        # against the render from there on, and the moments worked out from
+        # the one offset are wrong: only frames of the recording that match
+        # the render sample for sample are taken (this needs the server to run
+        # at the program's rate).
+        continuous = matching_blocks(live, offline, channels, d, rate // 100)
+        print(f"the recording matches the render sample for sample in {len(continuous)} of "
+              f"{live_frames // (rate // 100)} stretches of 10 ms")
+    else:
+        if len(blocks) < 10 or not frames:
+            return ["the probe's log holds too little"]
+        # While the device is still paused SDL writes silence without asking
+        # the program: the file holds those blocks before the first one logged.
+        paused = live_frames - (blocks[-1][1] + (blocks[-1][1] - blocks[-2][1]))
+        print(f"{paused} frames of silence before the program's first block")
+        # A logged frame count f is the file's frame f + paused.
+        d -= paused
+        # The disk device's pace: frames taken per second of the wall clock.
+        pace = (blocks[-1][1] - blocks[0][1]) / ((blocks[-1][0] - blocks[0][0]) / 1e9)
+        print(f"disk device: {len(blocks)} blocks of {blocks[1][1] - blocks[0][1]} frames, "
+              f"{pace:.0f} frames per second of the wall clock")
     failures = []
     row_frames = 3 * (rate * 5 // 280)
 
     def heard(t):
         """Frame the device plays at time t (ns): block i plays from its time
-        until the next block's, at an even pace. None outside the log."""
+        until the next block's, at an even pace. None outside the log, or
+        where the recording is not continuous with the render."""
         if t < blocks[0][0] or t >= blocks[-1][0]:
             return None
+        if continuous is not None:
+            f = (t - blocks[0][0]) * rate / 1e9
+            if int(f) // (rate // 100) not in continuous:
+                return None
         lo, hi = 0, len(blocks) - 1
         while lo < hi - 1:
             mid = (lo + hi) // 2
@@ -272,7 +322,9 @@ def av_sync(path, rate, channels, d, song_start, live_frames, max_ms):
             # Where the device was in the song, against the row reported:
             # 0 .. row_frames means inside it.
             out.append((h - d - song_start) - row_start)
-    if len(shown) < 20:
+    if continuous is not None:
+        print(f"{len(shown)} frames shown while the recording matched the render")
+    if len(shown) < 20 or (continuous is not None and len(shown) < len(frames) // 2):
         return failures + ["too few frames shown while the song played"]
 
     def report(name, errors):
@@ -311,12 +363,13 @@ def av_sync(path, rate, channels, d, song_start, live_frames, max_ms):
               f"{delays[n // 2]:+.1f} ms (median), {delays[n // 20]:+.1f} .. "
               f"{delays[n * 19 // 20]:+.1f} ms for 90% of them, {delays[0]:+.1f} .. {delays[-1]:+.1f} ms "
               f"in all (each within half a frame)")
-        block_ms = (blocks[1][1] - blocks[0][1]) / rate * 1000
-        print(f"  (against a device that keeps one block queued, as a sound card does, "
-              f"{delays[n // 2] - block_ms:+.1f} ms)")
-        if abs(delays[n // 2]) > max_ms:
+        if not played:
+            block_ms = (blocks[1][1] - blocks[0][1]) / rate * 1000
+            print(f"  (against a device that keeps one block queued, as a sound card does, "
+                  f"{delays[n // 2] - block_ms:+.1f} ms)")
+        if abs(delays[n // 2]) > median_ms:
             failures.append(f"the picture follows the sound by {delays[n // 2]:+.1f} ms "
-                            f"(limit {max_ms:.0f} ms)")
+                            f"(limit {median_ms:.0f} ms)")
 
     report("when the position was read", read)
     typical = report("when the frame was shown", shown)

@@ -6,8 +6,7 @@ for tool in Xvfb xdotool xwininfo import convert compare python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
 done
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
-fail() { echo "FAIL: $*"; exit 1; }
+source "$e2e_dir/checks.sh"
 
 pid=
 xvfb=
@@ -16,10 +15,11 @@ cleanup_hooks=()
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "$displayfile" ] && rm -f "$displayfile"
+  # The hooks end what else was started before anything is waited for.
   local hook
   for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
+  wait 2>/dev/null
+  [ -n "$displayfile" ] && rm -f "$displayfile"
 }
 trap cleanup EXIT
 
@@ -31,6 +31,8 @@ start_xvfb() {
   for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
   [ -s "$displayfile" ] || fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$displayfile")
+  # The program would take a Wayland desktop it was started from over this.
+  unset WAYLAND_DISPLAY
 }
 
 # window_id NAME: the id of the top-level window with exactly that name, if any.
@@ -54,31 +56,6 @@ geometry() { # ID -> "x y w h"
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 # close_window ID: what the window's close box does.
 close_window() { python3 "$e2e_dir/wm_close.py" "$1"; }
-# mean_level FILE X Y W H: the mean brightness (0..255) of a region of a picture.
-mean_level() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(255*mean)]' info:
-}
-# max_level FILE X Y W H: the brightest channel value in a region.
-max_level() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:int(255*maxima)]' info:
-}
-# region_hash FILE X Y W H
-region_hash() { convert "$1" -crop "$4x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1; }
-# exit_code_within SECONDS: waits for the program, sets code to its exit code.
-exit_code_within() {
-  local limit=$(($1 * 20))
-  for _ in $(seq $limit); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      code=$?
-      pid=
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
 options_title='Quandrel -> Vantor 64k'
 # Positions inside the options dialog (after open_options): Windowed, Fullscreen
 # and Doubled in the Options group at the left, START and About at the right.

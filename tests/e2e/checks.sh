@@ -1,0 +1,29 @@
+# Shared by the end-to-end checks, whatever the display: failing, reading
+# screenshots, waiting for the program (whose process id is in pid). Sourced.
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# mean_level FILE X Y W H: the mean brightness (0..255) of a region of a picture.
+mean_level() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(255*mean)]' info:
+}
+# max_level FILE X Y W H: the brightest channel value in a region.
+max_level() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:int(255*maxima)]' info:
+}
+# region_hash FILE X Y W H
+region_hash() { convert "$1" -crop "$4x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1; }
+# exit_code_within SECONDS: waits for the program, sets code to its exit code.
+exit_code_within() {
+  local limit=$(($1 * 20))
+  for _ in $(seq $limit); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      code=$?
+      pid=
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# End-to-end check of the real program on a Wayland compositor (weston,
+# headless, no X server): the options dialog and its controls, the progress
+# dialog, the demo window with its picture moving, Escape, the close boxes of
+# the dialog and of the demo window, the desktop's close request, full screen
+# and the doubled window. Input comes from the compositor's own seat through
+# its input module, as from a keyboard and a mouse.
+#   live_wayland.sh PROGRAM WESTON_MODULE [SHOT_DIR] [SECONDS]
+# SECONDS of show before Escape (default 6). Screenshots go to SHOT_DIR
+# (default: a temporary folder that is removed). Exits 77 (skipped) when weston
+# or the picture tools are missing.
+set -uo pipefail
+program=$1
+module=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wayland.sh"
+shots=${3:-}
+seconds=${4:-6}
+if [ -z "$shots" ]; then
+  shots=$(mktemp -d)
+  cleanup_hooks+=('rm -rf "$shots"')
+fi
+mkdir -p "$shots"
+
+start_weston "$module"
+export SDL_AUDIODRIVER=dummy
+
+options_title='Quandrel -> Vantor 64k'
+# Positions inside the options dialog, below its title bar: Windowed,
+# Fullscreen and Doubled at the left, START and About at the right, the close
+# box in the title bar.
+open_options() { # -> ox, oy, ow, oh
+  local g
+  g=$(wait_window "$options_title" 15) || fail "no options dialog"
+  sleep 0.5
+  read -r ox oy ow oh <<<"$g"
+}
+press_fullscreen() { click $((ox + 26)) $((oy + 104)); }
+press_doubled() { click $((ox + 26)) $((oy + 128)); }
+press_start() { click $((ox + ow - 66)) $((oy + 80)); }
+press_about() { click $((ox + ow - 66)) $((oy + 129)); }
+press_options_close() { click $((ox + ow - 18)) $((oy + 18)); }
+# The demo window's own title bar (drawn by the program) is this high; its
+# close box is at the right end.
+title_bar=24
+open_demo() { # -> wx, wy, ww, wh: the window with its title bar
+  local g
+  g=$(wait_window " Vantor" 30) || fail "no demo window"
+  sleep 1
+  read -r wx wy ww wh <<<"$(geometry " Vantor")"
+  # The pointer over the title bar, out of the screenshots' picture.
+  move $((wx + 8)) $((wy + 4))
+}
+ended_with() { # HOW
+  exit_code_within 2 || fail "still running 2 s after $1"
+  [ "$code" = 1 ] || fail "exit code $code after $1, not 1"
+  echo "$1: exit code 1"
+}
+
+# Run 1: the options dialog, Doubled following the mode, START, the progress
+# dialog, the 320x200 window with a moving picture, Escape.
+"$program" &
+pid=$!
+open_options
+echo "options dialog ${ow}x${oh} at $ox,$oy"
+screenshot "$shots/options.png"
+[ "$(mean_level "$shots/options.png" "$ox" "$oy" "$ow" "$oh")" -gt 100 ] ||
+  fail "the options dialog is not drawn"
+doubled_row=($((ox + 16)) $((oy + 118)) 100 20)
+before=$(region_hash "$shots/options.png" "${doubled_row[@]}")
+press_fullscreen
+screenshot "$shots/options_fullscreen.png"
+[ "$(region_hash "$shots/options_fullscreen.png" "${doubled_row[@]}")" != "$before" ] ||
+  fail "Doubled did not change with Fullscreen"
+click $((ox + 26)) $((oy + 80))
+screenshot "$shots/options_windowed.png"
+[ "$(region_hash "$shots/options_windowed.png" "${doubled_row[@]}")" = "$before" ] ||
+  fail "Doubled did not come back with Windowed"
+press_start
+wait_window "Please wait..." 10 >/dev/null || fail "no progress dialog"
+screenshot "$shots/progress.png"
+open_demo
+echo "demo window ${ww}x${wh} at $wx,$wy"
+[ "$ww" = 320 ] && [ "$wh" = $((200 + title_bar)) ] || fail "demo window ${ww}x${wh}, not 320x200 and its title bar"
+[ -z "$(geometry "Please wait...")" ] || fail "progress dialog still open"
+# The show runs: every screenshot has a picture, and each differs from the last.
+last=
+for i in $(seq 1 $((seconds / 2))); do
+  sleep 2
+  screenshot "$shots/demo_$i.png"
+  level=$(mean_level "$shots/demo_$i.png" "$wx" $((wy + title_bar)) 320 200)
+  picture=$(region_hash "$shots/demo_$i.png" "$wx" $((wy + title_bar)) 320 200)
+  echo "demo at $((2 * i)) s: mean level $level"
+  [ "$level" -gt 0 ] || fail "the demo window is black at $((2 * i)) s"
+  [ "$picture" != "$last" ] || fail "the picture stood still at $((2 * i)) s"
+  last=$picture
+done
+key $KEY_ESC
+ended_with Escape
+
+# Run 2: About opens over the options dialog and goes with the desktop's close
+# request; the dialog's own close box ends the program, nothing else opens.
+"$program" &
+pid=$!
+open_options
+press_about
+wait_window "About" 5 >/dev/null || fail "About did not open"
+sleep 0.3
+screenshot "$shots/about.png"
+close_window "About"
+for _ in $(seq 40); do [ -z "$(geometry "About")" ] && break; sleep 0.05; done
+[ -z "$(geometry "About")" ] || fail "About did not close"
+press_options_close
+others=
+for _ in $(seq 40); do
+  kill -0 "$pid" 2>/dev/null || break
+  [ -n "$(geometry "Please wait...")$(geometry " Vantor")" ] && others=yes
+  sleep 0.05
+done
+ended_with "the options dialog's close box"
+[ -z "$others" ] || fail "another window opened after the close box"
+
+# Run 3: full screen covers the screen without a title bar: the 640x480 dot
+# grid centred on black; the desktop's close request ends the show.
+"$program" &
+pid=$!
+open_options
+press_fullscreen
+press_start
+open_demo
+sleep 1
+echo "full-screen window ${ww}x${wh} at $wx,$wy"
+[ "$ww" = 1024 ] && [ "$wh" = 768 ] && [ "$wx" = 0 ] && [ "$wy" = 0 ] ||
+  fail "full screen covers ${ww}x${wh} at $wx,$wy"
+screenshot "$shots/fullscreen.png"
+picture=$(mean_level "$shots/fullscreen.png" 192 184 640 400)
+odd_row=$(max_level "$shots/fullscreen.png" 192 185 640 1)
+odd_column=$(max_level "$shots/fullscreen.png" 193 184 1 400)
+top_band=$(max_level "$shots/fullscreen.png" 0 0 1024 184)
+left_band=$(max_level "$shots/fullscreen.png" 0 0 192 768)
+echo "full screen: picture $picture, odd row $odd_row, odd column $odd_column, bands $top_band $left_band"
+[ "$picture" -gt 0 ] && [ "$odd_row" = 0 ] && [ "$odd_column" = 0 ] && [ "$top_band" = 0 ] &&
+  [ "$left_band" = 0 ] || fail "not the full-screen dot grid"
+close_window " Vantor"
+ended_with "the close request in full screen"
+
+# Run 4: the doubled window, 640x400 of crisp 2x2 squares; its close box.
+# An X server is at hand as well, as on a desktop that keeps one for older
+# programs: the dialogs and the window still go to the compositor.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$runtime/display" 2>/dev/null &
+  xvfb_pid=$!
+  cleanup_hooks+=('kill "$xvfb_pid" 2>/dev/null')
+  for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(head -n1 "$runtime/display")
+  echo "with the X server $DISPLAY as well"
+fi
+"$program" &
+pid=$!
+open_options
+press_doubled
+press_start
+open_demo
+echo "doubled window ${ww}x${wh} at $wx,$wy"
+[ "$ww" = 640 ] && [ "$wh" = $((400 + title_bar)) ] || fail "doubled window ${ww}x${wh}"
+screenshot "$shots/doubled.png"
+convert "$shots/doubled.png" -crop 640x400+$wx+$((wy + title_bar)) +repage "$shots/doubled_area.png"
+convert "$shots/doubled_area.png" -sample 50% -sample 200% "$shots/doubled_blocks.png"
+differing=$(compare -metric AE "$shots/doubled_area.png" "$shots/doubled_blocks.png" null: 2>&1)
+echo "doubled: $differing pixels off the 2x2 grid"
+[ "$differing" = 0 ] || fail "the doubled picture is not made of 2x2 squares"
+click $((wx + ww - 16)) $((wy + title_bar / 2))
+ended_with "the demo window's close box"
+echo "PASS"

@@ -1,0 +1,90 @@
+# Shared by the end-to-end checks on Wayland: a headless weston of its own
+# (no X server), with the input module that stands in for a keyboard and a
+# mouse; finding windows, clicking, pressing keys, screenshots. Sourced; the
+# caller sets pid for the program and calls start_weston MODULE first. Exits
+# 77 (skipped) when weston or the picture tools are missing.
+for tool in weston weston-screenshooter convert compare; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$e2e_dir/checks.sh"
+
+pid=
+weston_pid=
+runtime=
+cleanup_hooks=()
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
+  # The hooks end what else was started before anything is waited for.
+  local hook
+  for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
+  wait 2>/dev/null
+  [ -n "$runtime" ] && rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# start_weston MODULE [WIDTH HEIGHT]: the compositor on a runtime folder of its
+# own, drawing with the CPU so that screenshots work; nothing of an X server.
+start_weston() {
+  runtime=$(mktemp -d)
+  chmod 700 "$runtime"
+  export XDG_RUNTIME_DIR=$runtime
+  mkfifo "$runtime/control"
+  exec 9<>"$runtime/control"
+  VANTOR_WESTON_CONTROL=$runtime/control weston --backend=headless-backend.so --use-pixman \
+    --width="${2:-1024}" --height="${3:-768}" --socket=wayland-e2e --no-config --idle-time=0 \
+    --debug --modules="$(realpath "$1")" --log="$runtime/weston.log" 2>/dev/null &
+  weston_pid=$!
+  for _ in $(seq 100); do [ -S "$runtime/wayland-e2e" ] && break; sleep 0.05; done
+  [ -S "$runtime/wayland-e2e" ] || { cat "$runtime/weston.log"; fail "weston did not start"; }
+  unset DISPLAY GDK_BACKEND SDL_VIDEODRIVER
+  # No accessibility service: GTK would have a session bus started for it.
+  export NO_AT_BRIDGE=1
+  export WAYLAND_DISPLAY=wayland-e2e
+  # The desktop shell's panel and background are up once a screenshot shows them.
+  sleep 1
+}
+
+control() { echo "$*" >&9; }
+# windows: the compositor's list of windows, one per line: X Y W H TITLE (the
+# window's own area, its title bar included where the program draws one).
+windows() {
+  local list=$runtime/windows.$RANDOM
+  control "list $list"
+  for _ in $(seq 100); do [ -f "$list" ] && break; sleep 0.02; done
+  cat "$list" 2>/dev/null
+  rm -f "$list"
+}
+# geometry NAME -> "x y w h" of the window with exactly that title, if any.
+geometry() {
+  windows | awk -v name="$1" '{ t = $0; for (i = 0; i < 4; i++) sub(/^[^ ]+ /, "", t) }
+    t == name { print $1, $2, $3, $4; exit }'
+}
+wait_window() { # NAME SECONDS -> "x y w h"
+  local g
+  for _ in $(seq $(($2 * 10))); do
+    g=$(geometry "$1")
+    [ -n "$g" ] && { echo "$g"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+click() { control "click $1 $2"; sleep 0.3; }
+move() { control "move $1 $2"; sleep 0.1; }
+key() { control "key $1"; sleep 0.1; } # a Linux input key code
+KEY_ESC=1
+# close_window NAME: the desktop's request to close a window (as its close box
+# does when the compositor draws it).
+close_window() { control "close $1"; }
+# screenshot FILE: the whole screen, through weston's screenshooter.
+screenshot() {
+  local dir=$runtime/shot
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  (cd "$dir" && weston-screenshooter >/dev/null 2>&1)
+  # The screen's alpha channel is whatever the surfaces left in it (SDL's
+  # opaque window leaves 0 where it cleared): only the colours are shown.
+  convert "$dir"/*.png -alpha off "$1" 2>/dev/null || fail "no screenshot"
+}

@@ -1,0 +1,193 @@
+/* A weston module for the end-to-end checks on the headless back-end, which
+ * has no input devices: it adds a seat with a keyboard and a pointer and takes
+ * commands from the FIFO named by VANTOR_WESTON_CONTROL, one per line:
+ *   key CODE              press and release a key (a Linux input key code)
+ *   move X Y              move the pointer to X,Y
+ *   click X Y             move the pointer to X,Y and click the left button
+ *   close TITLE           ask the window with that title to close, as its
+ *                         close box or the desktop's close command does
+ *   list FILE             write one line per window to FILE (through a
+ *                         temporary file, so that it appears complete):
+ *                         X Y W H TITLE, the window's own area on the screen
+ * Loaded with weston --modules=/path/to/the/module.so. */
+#include <errno.h>
+#include <fcntl.h>
+#include <stdbool.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <linux/input-event-codes.h>
+#include <wayland-server.h>
+
+#include <libweston/libweston.h>
+#include <libweston-desktop/libweston-desktop.h>
+
+/* The input entry points the back-ends use; libweston exports them without
+ * declaring them in its installed headers. */
+void weston_seat_init(struct weston_seat *seat, struct weston_compositor *ec, const char *name);
+int weston_seat_init_pointer(struct weston_seat *seat);
+int weston_seat_init_keyboard(struct weston_seat *seat, struct xkb_keymap *keymap);
+void notify_key(struct weston_seat *seat, const struct timespec *time, uint32_t key,
+                enum wl_keyboard_key_state state, enum weston_key_state_update update_state);
+void notify_motion_absolute(struct weston_seat *seat, const struct timespec *time, double x,
+                            double y);
+void notify_button(struct weston_seat *seat, const struct timespec *time, int32_t button,
+                   enum wl_pointer_button_state state);
+void notify_pointer_frame(struct weston_seat *seat);
+
+struct input_module {
+    struct weston_compositor *compositor;
+    struct weston_seat seat;
+    int fd;
+    char pending[4096];
+    size_t pending_length;
+};
+
+static struct input_module module_state;
+
+static void now(struct timespec *t)
+{
+    clock_gettime(CLOCK_MONOTONIC, t);
+}
+
+/* The window with that title, or NULL; its view in *view_out. */
+static struct weston_desktop_surface *find_window(struct input_module *m, const char *title,
+                                                  struct weston_view **view_out)
+{
+    struct weston_view *view;
+    wl_list_for_each(view, &m->compositor->view_list, link) {
+        struct weston_desktop_surface *d = weston_surface_get_desktop_surface(view->surface);
+        const char *t = d ? weston_desktop_surface_get_title(d) : NULL;
+        if (t && strcmp(t, title) == 0) {
+            if (view_out)
+                *view_out = view;
+            return d;
+        }
+    }
+    return NULL;
+}
+
+static void list_windows(struct input_module *m, const char *path)
+{
+    char temporary[4200];
+    snprintf(temporary, sizeof temporary, "%s.part", path);
+    FILE *f = fopen(temporary, "w");
+    if (!f)
+        return;
+    struct weston_view *view;
+    wl_list_for_each(view, &m->compositor->view_list, link) {
+        struct weston_desktop_surface *d = weston_surface_get_desktop_surface(view->surface);
+        if (!d)
+            continue;
+        const char *title = weston_desktop_surface_get_title(d);
+        struct weston_geometry g = weston_desktop_surface_get_geometry(d);
+        fprintf(f, "%d %d %d %d %s\n", (int)view->geometry.x + g.x, (int)view->geometry.y + g.y,
+                g.width, g.height, title ? title : "");
+    }
+    fclose(f);
+    rename(temporary, path);
+}
+
+static void press_key(struct input_module *m, uint32_t code)
+{
+    struct timespec t;
+    now(&t);
+    notify_key(&m->seat, &t, code, WL_KEYBOARD_KEY_STATE_PRESSED, STATE_UPDATE_AUTOMATIC);
+    now(&t);
+    notify_key(&m->seat, &t, code, WL_KEYBOARD_KEY_STATE_RELEASED, STATE_UPDATE_AUTOMATIC);
+}
+
+static void move_pointer(struct input_module *m, double x, double y)
+{
+    struct timespec t;
+    now(&t);
+    notify_motion_absolute(&m->seat, &t, x, y);
+    notify_pointer_frame(&m->seat);
+}
+
+static void click(struct input_module *m, double x, double y)
+{
+    struct timespec t;
+    move_pointer(m, x, y);
+    now(&t);
+    notify_button(&m->seat, &t, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    notify_pointer_frame(&m->seat);
+    now(&t);
+    notify_button(&m->seat, &t, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    notify_pointer_frame(&m->seat);
+}
+
+static void run_command(struct input_module *m, char *line)
+{
+    unsigned code;
+    double x, y;
+    if (sscanf(line, "key %u", &code) == 1) {
+        press_key(m, code);
+    } else if (sscanf(line, "move %lf %lf", &x, &y) == 2) {
+        move_pointer(m, x, y);
+    } else if (sscanf(line, "click %lf %lf", &x, &y) == 2) {
+        click(m, x, y);
+    } else if (strncmp(line, "close ", 6) == 0) {
+        struct weston_desktop_surface *d = find_window(m, line + 6, NULL);
+        if (d)
+            weston_desktop_surface_close(d);
+    } else if (strncmp(line, "list ", 5) == 0) {
+        list_windows(m, line + 5);
+    } else {
+        weston_log("vantor input: unknown command '%s'\n", line);
+    }
+}
+
+static int on_control(int fd, uint32_t mask, void *data)
+{
+    struct input_module *m = data;
+    (void)mask;
+    for (;;) {
+        ssize_t got = read(fd, m->pending + m->pending_length,
+                           sizeof m->pending - 1 - m->pending_length);
+        if (got <= 0)
+            break;
+        m->pending_length += (size_t)got;
+        char *start = m->pending, *end;
+        while ((end = memchr(start, '\n', m->pending_length - (size_t)(start - m->pending)))) {
+            *end = '\0';
+            run_command(m, start);
+            start = end + 1;
+        }
+        m->pending_length -= (size_t)(start - m->pending);
+        memmove(m->pending, start, m->pending_length);
+        if (m->pending_length == sizeof m->pending - 1)
+            m->pending_length = 0; /* no line fits: dropped */
+    }
+    return 0;
+}
+
+WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, char *argv[])
+{
+    (void)argc;
+    (void)argv;
+    struct input_module *m = &module_state;
+    const char *path = getenv("VANTOR_WESTON_CONTROL");
+    if (!path) {
+        weston_log("vantor input: VANTOR_WESTON_CONTROL is not set\n");
+        return -1;
+    }
+    /* Read and write, so that the FIFO never reports its end when a writer
+     * goes away. */
+    m->fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (m->fd < 0) {
+        weston_log("vantor input: cannot open %s: %s\n", path, strerror(errno));
+        return -1;
+    }
+    m->compositor = compositor;
+    weston_seat_init(&m->seat, compositor, "default");
+    if (weston_seat_init_pointer(&m->seat) < 0 || weston_seat_init_keyboard(&m->seat, NULL) < 0)
+        return -1;
+    struct wl_event_loop *loop = wl_display_get_event_loop(compositor->wl_display);
+    if (!wl_event_loop_add_fd(loop, m->fd, WL_EVENT_READABLE, on_control, m))
+        return -1;
+    return 0;
+}

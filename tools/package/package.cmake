@@ -27,8 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps sees only the packed program's stub (libc, liblzma); the
-# program it unpacks links these as well.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12), libgtk-3-0 (>= 3.22), libx11-6, libopenmpt0 (>= 0.6), libpulse0, libstdc++6")
+# program it unpacks links these as well (the C++ run-time comes through the
+# capture tool).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12), libgtk-3-0 (>= 3.22), libx11-6, libopenmpt0 (>= 0.6), libpulse0")
 # Window decorations on Wayland compositors that leave them to the program.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -79,6 +79,21 @@ const char capture_usage[] =
     "  vantor-capture --from 6 --to 7 --fps 50 --png frames --wav sound.wav\n"
     "      scenes 6 and 7 at 50 frames per second as PNG files and a WAV file\n";
 
+// web: x264's quickest preset is the one that keeps up with the show at
+// 1920x1200 on two cores; its quality level was measured on scenes 2 and 3
+// against a video site's own re-encode of the upload (see README.md).
+// archive: FFV1 would be a quarter smaller but costs ten times as much a frame
+// (4 ms against 0.4 ms here): beside the show on two cores it cannot keep to
+// eight times real time.
+const CapturePreset capture_presets[PRESET_COUNT] = {
+    {"web", "1920x1200 H.264 4:2:0 and AAC for uploading", 6, 60, "libx264", "aac", "yuv420p", 18,
+     "ultrafast", 192000, false},
+    {"archive", "the native 320x200, lossless: FFmpeg's Huffyuv and FLAC (for .mkv)", 1, 60,
+     "ffvhuff", "flac", nullptr, -1, nullptr, 0, true},
+    {"preview", "640x400 at 30 fps, small and quick", 2, 30, "libx264", "aac", "yuv420p", 26,
+     "veryfast", 96000, false},
+};
+
 namespace {
 
 constexpr int SONG_ORDERS = 39;
@@ -168,6 +183,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
                                   size_t size) {
     *o = CaptureOptions{};
     if (size) message[0] = 0;
+    bool scale_given = false, fps_given = false, lossless_given = false;
     // value(n): the n-th argument after the option, checked to exist.
     int i = 1;
     auto need = [&](int count) {
@@ -191,15 +207,19 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
         } else if (is(a, "--mono")) {
             o->mono = true;
         } else if (is(a, "--lossless")) {
-            o->lossless = true;
+            o->lossless = lossless_given = true;
+        } else if (is(a, "--vfr")) {
+            o->vfr = true;
         } else if (is(a, "--fps")) {
             if (!need(1)) return ParseResult::error;
+            fps_given = true;
             if (!parse_int(argv[++i], 1, 240, &o->fps)) {
                 say(message, size, "--fps must be a whole number from 1 to 240, not '%s'", argv[i]);
                 return ParseResult::error;
             }
         } else if (is(a, "--scale")) {
             if (!need(1)) return ParseResult::error;
+            scale_given = true;
             if (!parse_int(argv[++i], 1, 16, &o->scale)) {
                 say(message, size, "--scale must be a whole number from 1 to 16, not '%s'",
                     argv[i]);
@@ -227,7 +247,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
             if (!mark_from_text(a, argv[++i], m, message, size)) return ParseResult::error;
         } else if (is(a, "--video") || is(a, "--png") || is(a, "--wav") || is(a, "--vcodec") ||
                    is(a, "--acodec") || is(a, "--pix-fmt") || is(a, "--dump-song") ||
-                   is(a, "--dump-precalc")) {
+                   is(a, "--dump-precalc") || is(a, "--preset")) {
             if (!need(1)) return ParseResult::error;
             const char* v = argv[++i];
             if (!*v) {
@@ -241,6 +261,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
                                 : is(a, "--acodec")       ? &o->audio_codec
                                 : is(a, "--dump-song")    ? &o->dump_song
                                 : is(a, "--dump-precalc") ? &o->dump_precalc
+                                : is(a, "--preset")       ? &o->preset
                                                           : &o->pixel_format;
             if (*slot) {
                 say(message, size, "%s is given twice", a);
@@ -276,11 +297,33 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
             "picture already has the 4:3 shape");
         return ParseResult::error;
     }
-    if (!o->video &&
-        (o->lossless || o->video_codec || o->audio_codec || o->pixel_format || o->crf >= 0)) {
+    if (!o->video && (o->lossless || o->video_codec || o->audio_codec || o->pixel_format ||
+                      o->crf >= 0 || o->preset || o->vfr)) {
         say(message, size, "the video encoding options need --video FILE");
         return ParseResult::error;
     }
+    if (o->preset) {
+        const CapturePreset* p = nullptr;
+        for (const CapturePreset& c : capture_presets)
+            if (is(o->preset, c.name)) p = &c;
+        if (!p) {
+            say(message, size, "unknown preset '%s': choose web, archive or preview", o->preset);
+            return ParseResult::error;
+        }
+        // Every part the command line leaves open comes from the preset.
+        if (!scale_given) o->scale = p->scale;
+        if (!fps_given) o->fps = p->fps;
+        if (!o->video_codec) o->video_codec = p->video_codec;
+        if (!o->audio_codec) o->audio_codec = p->audio_codec;
+        if (!o->pixel_format && !lossless_given) o->pixel_format = p->pixel_format;
+        if (o->crf < 0 && !lossless_given) o->crf = p->crf;
+        o->encoder_speed = p->encoder_speed;
+        o->audio_bitrate = p->audio_bitrate;
+        if (!lossless_given) o->lossless = p->lossless;
+        scale_given = true;
+    }
+    // One pixel of the show stays a whole 2x2 block of the 4:2:0 colour planes.
+    if (o->video && !scale_given) o->scale = 2;
     if (o->dump_song || o->dump_precalc) return ParseResult::run;
     if (!o->hashes && !o->video && !o->png_dir && !o->wav && o->still_count == 0) {
         say(message, size, "nothing to capture: choose --video, --png, --wav, --still or --hashes");

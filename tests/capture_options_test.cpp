@@ -129,7 +129,7 @@ TEST(CaptureOptions, PresetsFillWhatTheCommandLineLeavesOpen) {
         {{"--video", "a.mp4"}, 2, 60, -1, nullptr, nullptr, false}, // crisp in 4:2:0
         {{"--video", "a.mp4", "--png", "d"}, 2, 60, -1, nullptr, nullptr, false},
         {{"--png", "d"}, 1, 60, -1, nullptr, nullptr, false},
-        {{"--video", "a.mp4", "--preset", "web"}, 6, 60, 18, "libx264", "yuv420p", false},
+        {{"--video", "a.mp4", "--preset", "web"}, 6, 60, 22, "libx264", "yuv420p", false},
         {{"--video", "a.mkv", "--preset", "archive"}, 1, 60, -1, "ffvhuff", nullptr, true},
         {{"--video", "a.mp4", "--preset", "preview"}, 2, 30, 26, "libx264", "yuv420p", false},
         {{"--preset", "web", "--video", "a.mp4", "--scale", "4", "--fps", "50", "--crf", "10"},

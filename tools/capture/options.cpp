@@ -86,7 +86,7 @@ const char capture_usage[] =
 // (4 ms against 0.4 ms here): beside the show on two cores it cannot keep to
 // eight times real time.
 const CapturePreset capture_presets[PRESET_COUNT] = {
-    {"web", "1920x1200 H.264 4:2:0 and AAC for uploading", 6, 60, "libx264", "aac", "yuv420p", 18,
+    {"web", "1920x1200 H.264 4:2:0 and AAC for uploading", 6, 60, "libx264", "aac", "yuv420p", 22,
      "ultrafast", 192000, false},
     {"archive", "the native 320x200, lossless: FFmpeg's Huffyuv and FLAC (for .mkv)", 1, 60,
      "ffvhuff", "flac", nullptr, -1, nullptr, 0, true},

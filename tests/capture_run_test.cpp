@@ -366,7 +366,8 @@ TEST_F(CaptureRun, EncoderSettingsItCannotHaveAreRefusedBeforeAnyFile) {
          "the webm container cannot hold libx264 video"},
         {{"--video", path("v.webm"), "--acodec", "aac"}, "cannot hold aac sound"},
         {{"--video", path("v.mp4"), "--preset", "archive"}, "cannot hold ffvhuff video"},
-        {{"--video", path("v.mp4"), "--pix-fmt", "pal8"}, "libx264 does not take pixel format 'pal8'"},
+        {{"--video", path("v.mp4"), "--pix-fmt", "pal8"},
+         "libx264 does not take pixel format 'pal8'"},
         {{"--video", path("v.mp4"), "--pix-fmt", "rgb-ish"}, "no pixel format named 'rgb-ish'"},
     };
     for (const Bad& c : cases) {
@@ -401,8 +402,7 @@ TEST_F(CaptureRun, LayoutsThatSplitPixelsIn420SaySoOnce) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.end(),
-                    {"--video", path("v.mp4"), "--force", "--to", "0x0002", "--quiet"});
+        args.insert(args.end(), {"--video", path("v.mp4"), "--force", "--to", "0x0002", "--quiet"});
         const ToolResult r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
         size_t notes = 0;

@@ -27,7 +27,7 @@ constexpr int W = 16, H = 16;
 constexpr uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
 
 struct Decoded {
-    std::vector<int> pictures; // index into COLOURS of each frame
+    std::vector<int> pictures;      // index into COLOURS of each frame
     std::vector<int64_t> durations; // in the stream's time base
     AVRational time_base{0, 1};
 };
@@ -105,7 +105,8 @@ TEST(CaptureVideo, EachSlotHoldsThePictureOnScreenAtItsStart) {
         // 50 a second, every 76.8 units: 0, 76.8, 153.6, 230.4, 307.2, 384.
         {"cfr.gif", nullptr, {0, 1, 2, 3, 4, 5}, 2},
     };
-    const fs::path dir = fs::path(testing::TempDir()) / ("vantor-video-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("vantor-video-" + std::to_string(getpid()));
     fs::create_directories(dir);
     for (const Case& c : cases) {
         const std::string path = (dir / c.file).string();

@@ -8,20 +8,20 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <condition_variable>
-#include <cstdlib>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/settings.h"
@@ -141,8 +141,8 @@ bool write_job(Job& j) {
             return writer_fail("cannot write %s: %s", o.video, run.video.error);
     }
     if (!j.has_picture) return true;
-    const bool enlarged = o.video && !run.layout.aspect &&
-                          video_takes_enlarged(&run.video, run.layout.scale);
+    const bool enlarged =
+        o.video && !run.layout.aspect && video_takes_enlarged(&run.video, run.layout.scale);
     if (o.png_dir || (o.video && !enlarged))
         layout_enlarge(j.source.data(), j.sw, j.sh, run.layout, run.picture.data());
     if (o.png_dir) {

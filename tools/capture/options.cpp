@@ -52,7 +52,7 @@ const char capture_usage[] =
     "  --rate HZ           11025, 22050, 44100 or 48000 (default 44100)\n"
     "  --mono              one channel instead of two\n"
     "\n"
-"Video encoding:\n"
+    "Video encoding:\n"
     "  --preset NAME       the usual targets; options given as well win over its parts:\n"
     "                      web      1920x1200 (--scale 6), 60 fps, H.264 4:2:0 crf 22\n"
     "                               (x264 ultrafast) and AAC 192 kbit/s, for uploading (.mp4)\n"

@@ -164,7 +164,7 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         c->height = s.height;
         c->pix_fmt = pix;
         c->sample_aspect_ratio = {1, 1};
-        c->time_base = !v->vfr       ? AVRational{1, v->slot_rate}
+        c->time_base = !v->vfr      ? AVRational{1, v->slot_rate}
                        : v->on_grid ? AVRational{1, s.fps}
                                     : AVRational{1, s.fps * UNITS_PER_FRAME};
         c->framerate = {v->slot_rate, 1};

@@ -47,12 +47,12 @@ struct VideoWriter {
     AVPacket* packet = nullptr;
     int width = 0, height = 0, fps = 60, channels = 2;
     bool vfr = false;
-    bool on_grid = false;   // time base 1/fps: times rounded to whole frames
-    bool own_yuv = false;   // planar 8-bit Y'CbCr, converted here rather than by swscale
+    bool on_grid = false; // time base 1/fps: times rounded to whole frames
+    bool own_yuv = false; // planar 8-bit Y'CbCr, converted here rather than by swscale
     bool half_chroma = false;
-    int slot_rate = 60;     // constant rate: slots per second
-    int64_t next_slot = 0;  // the first slot not yet written
-    bool held = false;      // a converted picture waits for its slots
+    int slot_rate = 60;    // constant rate: slots per second
+    int64_t next_slot = 0; // the first slot not yet written
+    bool held = false;     // a converted picture waits for its slots
     uint64_t held_units = 0;
     int64_t last_pts = -1;
     int64_t sound_pts = 0;        // in samples of the encoder's rate

@@ -4,7 +4,7 @@
 # usual two-step way, PNG frames and a WAV file from vantor-capture and then
 # the ffmpeg command line with the same encoder settings. Both count the whole
 # wall time of their commands, the start-up and the show up to scene 2 included.
-#   capture_bench.sh VANTOR_CAPTURE [WORK_DIR]
+#   capture_bench.sh VANTOR_CAPTURE [WORK_DIR]   (PRESETS="web" for fewer)
 set -euo pipefail
 tool=$1
 work=${2:-$(mktemp -d)}
@@ -19,7 +19,7 @@ declare -A fps=([archive]=60 [preview]=30 [web]=60)
 declare -A ext=([archive]=mkv [preview]=mp4 [web]=mp4)
 declare -A codec=(
   [archive]="-c:v ffvhuff -pix_fmt rgb24 -c:a flac"
-  [preview]="-c:v libx264 -preset veryfast -crf 26 -pix_fmt yuv420p -c:a aac -b:a 96k"
+  [preview]="-c:v libx264 -preset superfast -crf 26 -pix_fmt yuv420p -c:a aac -b:a 96k"
   [web]="-c:v libx264 -preset ultrafast -crf 22 -pix_fmt yuv420p -c:a aac -b:a 192k"
 )
 declare -A target=([archive]=8 [preview]=3 [web]=1)
@@ -28,7 +28,7 @@ seconds() { date +%s.%N; }
 echo
 echo "Capture of scenes 2 and 3 per preset (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
 printf '%-8s %-10s %20s %20s %9s  %s\n' preset size "vantor-capture" "two-step" "ours/2-step" targets
-for p in archive preview web; do
+for p in ${PRESETS:-archive preview web}; do
   rm -rf "$work/$p" && mkdir -p "$work/$p"
   t0=$(seconds)
   summary=$("$tool" --preset "$p" "${stretch[@]}" --video "$work/$p/ours.${ext[$p]}" --force 2>&1 >/dev/null)

@@ -58,8 +58,8 @@ const char capture_usage[] =
     "                               (x264 ultrafast) and AAC 192 kbit/s, for uploading (.mp4)\n"
     "                      archive  320x200, 60 fps, lossless: FFmpeg's Huffyuv (ffvhuff,\n"
     "                               RGB) and FLAC, the quickest to write (.mkv)\n"
-    "                      preview  640x400, 30 fps, H.264 4:2:0 crf 26 and AAC 96 kbit/s,\n"
-    "                               small and quick (.mp4)\n"
+    "                      preview  640x400, 30 fps, H.264 4:2:0 crf 26 (x264 superfast)\n"
+    "                               and AAC 96 kbit/s, small and quick (.mp4)\n"
     "  --vfr               a variable frame rate instead: each frame lasts exactly as long\n"
     "                      as it was shown (not for GIF)\n"
     "  --lossless          an encoding that keeps every pixel and sample exactly\n"
@@ -115,7 +115,7 @@ const CapturePreset capture_presets[PRESET_COUNT] = {
     {"archive", "the native 320x200, lossless: FFmpeg's Huffyuv and FLAC (for .mkv)", 1, 60,
      "ffvhuff", "flac", nullptr, -1, nullptr, 0, true},
     {"preview", "640x400 at 30 fps, small and quick", 2, 30, "libx264", "aac", "yuv420p", 26,
-     "veryfast", 96000, false},
+     "superfast", 96000, false},
 };
 
 namespace {

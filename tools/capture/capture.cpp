@@ -595,8 +595,8 @@ int run_capture(const CaptureOptions& o) {
              std::strcmp(pix, "nv12") == 0))
             std::fprintf(stderr,
                          "vantor-capture: note: at this layout a pixel of the show is no whole 2x2 "
-                         "block, so 4:2:0 (%s) blurs colour edges; an even --scale (without "
-                         "--aspect) or --pix-fmt yuv444p keeps them\n",
+                         "block, so 4:2:0 (%s) blurs colour edges; an even --scale (with "
+                         "--aspect a multiple of 10) or --pix-fmt yuv444p keeps them\n",
                          pix);
     }
     if (!open_outputs()) {

@@ -104,6 +104,9 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithAClearMessage) {
         {{"--wav", "a.wav", "--vcodec", "ffv1"}, "need --video"},
         {{}, "nothing to capture"},
         {{"--fps", "50"}, "nothing to capture"},
+        {{"--hashes", "--preset", "web"}, "need --video"},
+        {{"--hashes", "--vfr"}, "need --video"},
+        {{"--video", "a.mp4", "--preset", "youtube"}, "unknown preset 'youtube'"},
     };
     for (const Bad& c : cases) {
         std::string line;
@@ -112,6 +115,56 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithAClearMessage) {
         const Parsed p = parse(c.args);
         EXPECT_EQ(p.result, ParseResult::error);
         EXPECT_NE(p.message.find(c.message), std::string::npos) << p.message;
+    }
+}
+
+TEST(CaptureOptions, PresetsFillWhatTheCommandLineLeavesOpen) {
+    struct Case {
+        std::vector<const char*> args;
+        int scale, fps, crf;
+        const char *vcodec, *pix_fmt;
+        bool lossless;
+    };
+    const Case cases[] = {
+        {{"--video", "a.mp4"}, 2, 60, -1, nullptr, nullptr, false}, // crisp in 4:2:0
+        {{"--video", "a.mp4", "--png", "d"}, 2, 60, -1, nullptr, nullptr, false},
+        {{"--png", "d"}, 1, 60, -1, nullptr, nullptr, false},
+        {{"--video", "a.mp4", "--preset", "web"}, 6, 60, 22, "libx264", "yuv420p", false},
+        {{"--video", "a.mkv", "--preset", "archive"}, 1, 60, -1, "ffvhuff", nullptr, true},
+        {{"--video", "a.mp4", "--preset", "preview"}, 2, 30, 26, "libx264", "yuv420p", false},
+        {{"--preset", "web", "--video", "a.mp4", "--scale", "4", "--fps", "50", "--crf", "10"},
+         4,
+         50,
+         10,
+         "libx264",
+         "yuv420p",
+         false},
+        {{"--video", "a.mp4", "--preset", "preview", "--pix-fmt", "yuv444p", "--vcodec",
+          "libx264rgb"},
+         2,
+         30,
+         26,
+         "libx264rgb",
+         "yuv444p",
+         false},
+        {{"--video", "a.mkv", "--preset", "web", "--lossless"},
+         6,
+         60,
+         -1,
+         "libx264",
+         nullptr,
+         true},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.args);
+        ASSERT_EQ(p.result, ParseResult::run) << p.message;
+        const std::string trace = std::string(c.args.back());
+        EXPECT_EQ(p.options.scale, c.scale) << trace;
+        EXPECT_EQ(p.options.fps, c.fps) << trace;
+        EXPECT_EQ(p.options.crf, c.crf) << trace;
+        EXPECT_STREQ(p.options.video_codec, c.vcodec) << trace;
+        EXPECT_STREQ(p.options.pixel_format, c.pix_fmt) << trace;
+        EXPECT_EQ(p.options.lossless, c.lossless) << trace;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "platform/offline/offline.h"
@@ -125,7 +127,8 @@ std::vector<uint32_t> read_png(const std::string& path, int* width, int* height)
 struct Probe {
     int video_streams = 0, audio_streams = 0;
     int width = 0, height = 0;
-    AVRational frame_rate{0, 1};
+    AVRational frame_rate{0, 1}, real_rate{0, 1};
+    std::string profile, pixel_format;
     int64_t video_frames = 0;
     double video_seconds = 0, audio_seconds = 0, seconds = 0;
     int sample_rate = 0, channels = 0;
@@ -146,6 +149,11 @@ Probe probe(const std::string& path) {
             p.width = s->codecpar->width;
             p.height = s->codecpar->height;
             p.frame_rate = s->avg_frame_rate;
+            p.real_rate = s->r_frame_rate;
+            const char* profile = avcodec_profile_name(s->codecpar->codec_id, s->codecpar->profile);
+            p.profile = profile ? profile : "";
+            const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(s->codecpar->format));
+            p.pixel_format = pix ? pix : "";
             p.video_seconds = seconds;
             p.video_codec = avcodec_get_name(s->codecpar->codec_id);
         } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -191,10 +199,15 @@ TEST_F(CaptureRun, TenSecondsToMp4) {
     EXPECT_EQ(p.audio_streams, 1);
     EXPECT_EQ(p.video_codec, "h264");
     EXPECT_EQ(p.audio_codec, "aac");
-    EXPECT_EQ(p.width, 320);
-    EXPECT_EQ(p.height, 200);
+    // What every browser and phone plays, at the scale where each pixel of the
+    // show is whole 2x2 blocks.
+    EXPECT_TRUE(p.profile == "High" || p.profile == "Main") << p.profile;
+    EXPECT_EQ(p.pixel_format, "yuv420p");
+    EXPECT_EQ(p.width, 640);
+    EXPECT_EQ(p.height, 400);
     EXPECT_EQ(av_cmp_q(p.frame_rate, AVRational{60, 1}), 0)
         << p.frame_rate.num << "/" << p.frame_rate.den;
+    EXPECT_EQ(av_cmp_q(p.real_rate, AVRational{60, 1}), 0);
     EXPECT_EQ(p.video_frames, static_cast<int64_t>(frames.size()));
     EXPECT_NEAR(p.video_seconds, seconds, 1.0 / 60);
     EXPECT_NEAR(p.audio_seconds, seconds, 0.01);
@@ -247,13 +260,16 @@ TEST_F(CaptureRun, AStretchHasTheShowsSoundAtItsTime) {
 }
 
 TEST_F(CaptureRun, TwoRunsGiveTheSameFiles) {
+    // The second run has the show and the writing take turns on one thread.
     std::vector<std::string> outputs[2];
     for (int i = 0; i < 2; ++i) {
         const std::string d = path(i ? "b" : "a");
         fs::create_directory(d);
+        if (i == 1) setenv("VANTOR_CAPTURE_THREADS", "1", 1);
         const ToolResult r =
             run({"--from", "0x0040", "--to", "0x0060", "--fps", "50", "--png", d + "/frames",
                  "--wav", d + "/s.wav", "--video", d + "/v.mp4", "--hashes", "--quiet"});
+        unsetenv("VANTOR_CAPTURE_THREADS");
         ASSERT_EQ(r.status, 0) << r.err;
         outputs[i].push_back(r.out);
         for (const char* f : {"s.wav", "v.mp4", "frames/00000.png", "frames/00010.png"})
@@ -332,6 +348,112 @@ TEST_F(CaptureRun, UnwritablePathsFailBeforeTheShow) {
             << r.err;
     }
     EXPECT_FALSE(fs::exists(path("v.unknown-container")));
+}
+
+TEST_F(CaptureRun, EncoderSettingsItCannotHaveAreRefusedBeforeAnyFile) {
+    struct Bad {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Bad cases[] = {
+        {{"--video", path("v.mp4"), "--preset", "cinema"}, "unknown preset 'cinema'"},
+        {{"--video", path("v.mp4"), "--vcodec", "no-such-encoder"},
+         "no video encoder named 'no-such-encoder'"},
+        {{"--video", path("v.mp4"), "--acodec", "no-such-encoder"},
+         "no sound encoder named 'no-such-encoder'"},
+        {{"--video", path("v.mp4"), "--vcodec", "aac"}, "'aac' is no video encoder"},
+        {{"--video", path("v.webm"), "--vcodec", "libx264"},
+         "the webm container cannot hold libx264 video"},
+        {{"--video", path("v.webm"), "--acodec", "aac"}, "cannot hold aac sound"},
+        {{"--video", path("v.mp4"), "--preset", "archive"}, "cannot hold ffvhuff video"},
+        {{"--video", path("v.mp4"), "--pix-fmt", "pal8"},
+         "libx264 does not take pixel format 'pal8'"},
+        {{"--video", path("v.mp4"), "--pix-fmt", "rgb-ish"}, "no pixel format named 'rgb-ish'"},
+    };
+    for (const Bad& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--wav", path("s.wav"), "--png", path("frames"), "--still", "1",
+                                 path("still.png"), "--to", "0x0004", "--quiet"});
+        const ToolResult r = run(args);
+        EXPECT_EQ(r.status, 2) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // One line, and for a mistyped option the usual pointer to --help.
+        const size_t lines = std::count(r.err.begin(), r.err.end(), '\n');
+        EXPECT_EQ(lines - (r.err.find("\nTry 'vantor-capture --help'") != std::string::npos), 1u)
+            << r.err;
+        for (const char* name : {"v.mp4", "v.webm", "s.wav", "frames", "still.png"})
+            EXPECT_FALSE(fs::exists(path(name))) << c.message << ": " << name;
+    }
+}
+
+TEST_F(CaptureRun, LayoutsThatSplitPixelsIn420SaySoOnce) {
+    struct Case {
+        std::vector<std::string> args;
+        bool note;
+        const char* written; // always one that plays
+    };
+    const Case cases[] = {
+        {{}, false, "yuv420p"}, // the default scale 2
+        {{"--scale", "1"}, true, "yuv420p"},
+        {{"--scale", "2", "--aspect"}, true, "yuv420p"},
+        {{"--fullscreen"}, false, "yuv420p"}, // each dot of the grid 2x2
+        {{"--scale", "1", "--fullscreen"}, true, "yuv420p"},
+        {{"--scale", "1", "--pix-fmt", "yuv444p"}, false, "yuv444p"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--video", path("v.mp4"), "--force", "--to", "0x0002", "--quiet"});
+        const ToolResult r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        size_t notes = 0;
+        for (size_t at = 0; (at = r.err.find("2x2", at)) != std::string::npos; ++at) ++notes;
+        EXPECT_EQ(notes, c.note ? 1u : 0u) << (c.args.empty() ? "default" : c.args[0]) << r.err;
+        EXPECT_EQ(probe(path("v.mp4")).pixel_format, c.written);
+    }
+}
+
+TEST_F(CaptureRun, AConstantRateRepeatsHeldPicturesAndVfrKeepsTheirTimes) {
+    // Across the end of scene 1 the show waits about three frames for
+    // scene 2's first position: the sound runs on.
+    const std::vector<std::string> stretch = {"--from", "0x0570", "--to", "0x0604", "--quiet"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), stretch.begin(), stretch.end());
+        return more;
+    };
+    ToolResult r = run(with({"--hashes", "--wav", path("s.wav"), "--video", path("c.mp4")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t presented = hash_lines(r.out).size();
+    const uint64_t samples = wav_frames(path("s.wav"), 2);
+    ASSERT_GT(samples, presented * 735 + 735) << "the stretch holds no wait";
+    const Probe c = probe(path("c.mp4"));
+    // A slot for every 1/60 s of the sound, the last one cut short at most.
+    EXPECT_EQ(c.video_frames, static_cast<int64_t>((samples + 734) / 735));
+    EXPECT_EQ(av_cmp_q(c.real_rate, AVRational{60, 1}), 0);
+    EXPECT_NEAR(c.video_seconds, samples / 44100.0, 1.0 / 60);
+
+    ASSERT_EQ(run(with({"--video", path("v.mp4"), "--vfr"})).status, 0);
+    const Probe v = probe(path("v.mp4"));
+    EXPECT_EQ(v.video_frames, static_cast<int64_t>(presented));
+    EXPECT_NEAR(v.video_seconds, samples / 44100.0, 1.0 / 60);
+}
+
+TEST_F(CaptureRun, ForceLeavesOnlyThisRunsFramesInAPngFolder) {
+    ASSERT_EQ(run({"--to", "0x0010", "--png", path("frames"), "--quiet"}).status, 0);
+    const auto count = [&] { return std::distance(fs::directory_iterator(path("frames")), {}); };
+    const auto before = count();
+    for (const char* other : {"notes.txt", "000001.png", "frame-00099.png", "00001.jpg"})
+        std::ofstream(path("frames") + "/" + other) << "keep";
+    ASSERT_EQ(run({"--to", "0x0008", "--png", path("frames"), "--force", "--quiet"}).status, 0);
+    const auto after = count() - 4;
+    EXPECT_GT(after, 0);
+    EXPECT_LT(after, before);
+    char last[32], gone[32];
+    std::snprintf(last, sizeof last, "frames/%05ld.png", static_cast<long>(after - 1));
+    std::snprintf(gone, sizeof gone, "frames/%05ld.png", static_cast<long>(after));
+    EXPECT_TRUE(fs::exists(path(last)));
+    EXPECT_FALSE(fs::exists(path(gone)));
+    for (const char* other : {"notes.txt", "000001.png", "frame-00099.png", "00001.jpg"})
+        EXPECT_EQ(read_file(path("frames") + "/" + other), "keep") << other;
 }
 
 TEST_F(CaptureRun, AFullDiskRemovesThePartialFile) {

@@ -1,16 +1,23 @@
 #include "tools/capture/capture.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/settings.h"
@@ -80,6 +87,143 @@ struct Run {
 
 Run run;
 
+// What the show hands on for writing: the sound since the last job, then a
+// presented picture before its enlargement.
+struct Job {
+    std::vector<int16_t> sound;
+    uint32_t sound_frames = 0;
+    bool has_picture = false;
+    std::vector<uint32_t> source;
+    int sw = 0, sh = 0;
+    uint64_t units = 0; // since the first frame of the stretch
+    uint64_t index = 0; // of the picture in the stretch
+};
+
+// The outputs are written on a thread of their own (the encoders add theirs),
+// while the show, which only this process's main thread may run, renders the
+// next frames. The writer takes the jobs strictly in order, so the files are
+// the same byte for byte as when show and writer take turns on one thread
+// (VANTOR_CAPTURE_THREADS=1).
+struct Writer {
+    bool threaded = true;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Job> jobs, spare;
+    bool closing = false;
+    std::atomic<bool> failed{false};
+    char error[600] = "";
+};
+
+constexpr size_t JOBS_AHEAD = 8; // pictures the show may render ahead of the writer
+
+Writer writer;
+
+bool writer_fail(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(writer.error, sizeof writer.error, fmt, args);
+    va_end(args);
+    writer.failed = true;
+    return false;
+}
+
+bool write_job(Job& j) {
+    const CaptureOptions& o = *run.o;
+    if (j.sound_frames) {
+        if (run.wav_open && !wav_write(&run.wav, j.sound.data(), j.sound_frames))
+            return writer_fail("cannot write %s: %s", o.wav, std::strerror(errno));
+        if (run.video_open && !video_sound(&run.video, j.sound.data(), j.sound_frames))
+            return writer_fail("cannot write %s: %s", o.video, run.video.error);
+    }
+    if (!j.has_picture) return true;
+    const bool enlarged =
+        o.video && !run.layout.aspect && video_takes_enlarged(&run.video, run.layout.scale);
+    if (o.png_dir || (o.video && !enlarged))
+        layout_enlarge(j.source.data(), j.sw, j.sh, run.layout, run.picture.data());
+    if (o.png_dir) {
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s/%05" PRIu64 ".png", o.png_dir, j.index);
+        run.written.push_back(path);
+        errno = 0;
+        if (!write_png(path, run.picture.data(), run.width, run.height))
+            return writer_fail("cannot write %s: %s", path, errno ? std::strerror(errno) : "error");
+    }
+    if (o.video) {
+        const bool ok = enlarged ? video_picture_enlarged(&run.video, j.source.data(), j.sw, j.sh,
+                                                          run.layout.scale, j.units)
+                                 : video_picture(&run.video, run.picture.data(), j.units);
+        if (!ok) return writer_fail("cannot write %s: %s", o.video, run.video.error);
+    }
+    return true;
+}
+
+void writer_loop() {
+    std::unique_lock<std::mutex> hold(writer.lock);
+    for (;;) {
+        writer.changed.wait(hold, [] { return writer.closing || !writer.jobs.empty(); });
+        if (writer.jobs.empty()) return;
+        Job j = std::move(writer.jobs.front());
+        writer.jobs.pop_front();
+        writer.changed.notify_all();
+        hold.unlock();
+        // After a failure the rest is only taken off the queue.
+        if (!writer.failed) write_job(j);
+        hold.lock();
+        writer.spare.push_back(std::move(j));
+    }
+}
+
+// A job to fill, with the buffers of an earlier one.
+Job take_job() {
+    std::lock_guard<std::mutex> hold(writer.lock);
+    Job j;
+    if (!writer.spare.empty()) {
+        j = std::move(writer.spare.back());
+        writer.spare.pop_back();
+    }
+    j.sound_frames = 0;
+    j.has_picture = false;
+    return j;
+}
+
+void submit(Job&& j) {
+    if (!writer.threaded) {
+        if (!writer.failed) write_job(j);
+        std::lock_guard<std::mutex> hold(writer.lock);
+        writer.spare.push_back(std::move(j));
+        return;
+    }
+    std::unique_lock<std::mutex> hold(writer.lock);
+    writer.changed.wait(hold, [] { return writer.jobs.size() < JOBS_AHEAD; });
+    writer.jobs.push_back(std::move(j));
+    writer.changed.notify_all();
+}
+
+void writer_start() {
+    const char* threads = std::getenv("VANTOR_CAPTURE_THREADS");
+    writer.threaded = !(threads && std::strcmp(threads, "1") == 0);
+#ifdef __EMSCRIPTEN__
+    // The WebAssembly build for node has no threads; turns give the same bytes.
+    writer.threaded = false;
+#endif
+    writer.closing = false;
+    writer.failed = false;
+    writer.error[0] = 0;
+    if (writer.threaded) writer.thread = std::thread(writer_loop);
+}
+
+// Waits until every job is written.
+void writer_stop() {
+    if (!writer.thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(writer.lock);
+        writer.closing = true;
+        writer.changed.notify_all();
+    }
+    writer.thread.join();
+}
+
 bool fail(const char* fmt, ...) {
     if (run.error[0]) return false; // the first failure is the one to report
     va_list args;
@@ -131,41 +275,42 @@ void stop_show(const OfflineFrame& f) {
     run.stop_queued = true;
 }
 
-bool emit_sound(uint64_t until) {
-    static int16_t chunk[4096 * 2];
-    while (run.samples_written < until) {
-        const uint64_t left = until - run.samples_written;
-        const uint32_t n = static_cast<uint32_t>(left < 4096 ? left : 4096);
-        capture_sound_samples(run.samples_written, n, run.channels, run.o->fps, run.o->rate, chunk);
-        if (run.wav_open && !wav_write(&run.wav, chunk, n))
-            return fail("cannot write %s: %s", run.o->wav, std::strerror(errno));
-        if (run.video_open && !video_sound(&run.video, chunk, n))
-            return fail("cannot write %s: %s", run.o->video, run.video.error);
-        run.samples_written += n;
+// The sound up to until into the job.
+void add_sound(Job* j, uint64_t until) {
+    if (run.samples_written >= until) return;
+    const uint64_t n = until - run.samples_written;
+    j->sound.resize(static_cast<size_t>(n) * run.channels);
+    for (uint64_t done = 0; done < n;) {
+        const uint32_t part = static_cast<uint32_t>(n - done < 4096 ? n - done : 4096);
+        capture_sound_samples(run.samples_written + done, part, run.channels, run.o->fps,
+                              run.o->rate, j->sound.data() + done * run.channels);
+        done += part;
     }
-    return true;
+    j->sound_frames = static_cast<uint32_t>(n);
+    run.samples_written = until;
 }
 
-bool output_frame(const OfflineFrame& f) {
+bool output(const OfflineFrame* f, uint64_t sound_until) {
+    if (writer.failed) return fail("%s", writer.error);
     const CaptureOptions& o = *run.o;
-    if (o.hashes) {
+    Job j = take_job();
+    add_sound(&j, sound_until);
+    if (f && o.hashes) {
         static uint32_t picture[SCREEN_PIXELS];
-        offline_frame_picture(f, picture);
-        std::printf("%" PRIu64 " %04X %016" PRIx64 "\n", f.number, f.position,
+        offline_frame_picture(*f, picture);
+        std::printf("%" PRIu64 " %04X %016" PRIx64 "\n", f->number, f->position,
                     picture_hash(picture));
     }
-    if (o.png_dir || o.video) layout_picture(f, run.layout, run.picture.data());
-    if (o.png_dir) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/%05" PRIu64 ".png", o.png_dir, run.frames_out);
-        run.written.push_back(path);
-        errno = 0;
-        if (!write_png(path, run.picture.data(), run.width, run.height))
-            return fail("cannot write %s: %s", path, errno ? std::strerror(errno) : "error");
+    if (f && (o.png_dir || o.video)) {
+        j.has_picture = true;
+        j.source.resize(LAYOUT_SOURCE_PIXELS);
+        layout_source(*f, j.source.data(), &j.sw, &j.sh);
+        j.units = f->time_units - run.first_units;
+        j.index = run.frames_out;
     }
-    if (o.video && !video_picture(&run.video, run.picture.data(), f.time_units - run.first_units))
-        return fail("cannot write %s: %s", o.video, run.video.error);
-    ++run.frames_out;
+    if (f) ++run.frames_out;
+    if (j.sound_frames || j.has_picture) submit(std::move(j));
+    if (writer.failed) return fail("%s", writer.error);
     return true;
 }
 
@@ -234,9 +379,9 @@ void take_frame(const OfflineFrame& f, void*) {
             if (past_end(o.to, f)) {
                 run.ended = true;
                 run.end_units = f.time_units;
-                ok = emit_sound(samples_before(f.time_units, o.fps, o.rate));
+                ok = output(nullptr, samples_before(f.time_units, o.fps, o.rate));
             } else {
-                ok = emit_sound(samples_before(f.time_units, o.fps, o.rate)) && output_frame(f);
+                ok = output(&f, samples_before(f.time_units, o.fps, o.rate));
             }
             if (!ok) {
                 stop_show(f);
@@ -248,6 +393,24 @@ void take_frame(const OfflineFrame& f, void*) {
     for (int i = 0; i < o.still_count; ++i) stills_done = stills_done && run.still_taken[i];
     if ((run.ended || !run.wants_stretch) && stills_done) stop_show(f);
     show_progress(f, false);
+}
+
+void fill_video_settings(VideoSettings* s) {
+    const CaptureOptions& o = *run.o;
+    s->path = o.video;
+    s->width = run.width;
+    s->height = run.height;
+    s->fps = o.fps;
+    s->rate = o.rate;
+    s->channels = run.channels;
+    s->lossless = o.lossless;
+    s->vfr = o.vfr;
+    s->video_codec = o.video_codec;
+    s->audio_codec = o.audio_codec;
+    s->pixel_format = o.pixel_format;
+    s->crf = o.crf;
+    s->encoder_speed = o.encoder_speed;
+    s->audio_bitrate = o.audio_bitrate;
 }
 
 // Checks and opens every output before the show runs, so that a bad path fails
@@ -301,18 +464,7 @@ bool open_outputs() {
     }
     if (o.video) {
         VideoSettings s;
-        s.path = o.video;
-        s.width = run.width;
-        s.height = run.height;
-        s.fps = o.fps;
-        s.rate = o.rate;
-        s.channels = run.channels;
-        s.lossless = o.lossless;
-        s.fine_pixels = o.fullscreen || o.aspect || (o.scale & 1);
-        s.video_codec = o.video_codec;
-        s.audio_codec = o.audio_codec;
-        s.pixel_format = o.pixel_format;
-        s.crf = o.crf;
+        fill_video_settings(&s);
         const bool ok = video_open(&run.video, s);
         run.video_open = true;
         if (ok || video_file_created(&run.video)) run.written.push_back(o.video);
@@ -321,15 +473,38 @@ bool open_outputs() {
     return true;
 }
 
+// Frames of an earlier, longer run numbered past this run's last: only names
+// of the form this tool writes (five or more digits, .png) are touched.
+bool remove_stale_frames() {
+    DIR* d = opendir(run.o->png_dir);
+    if (!d) return false;
+    bool ok = true;
+    while (const dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        size_t digits = 0;
+        while (name[digits] >= '0' && name[digits] <= '9') ++digits;
+        const bool ours = (digits == 5 || (digits > 5 && name[0] != '0')) &&
+                          std::strcmp(name + digits, ".png") == 0;
+        if (!ours || std::strtoull(name, nullptr, 10) < run.frames_out) continue;
+        const std::string path = std::string(run.o->png_dir) + "/" + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) ok = false;
+    }
+    closedir(d);
+    return ok;
+}
+
 bool close_outputs() {
     bool ok = true;
+    if (run.o->png_dir && !run.png_dir_created && !remove_stale_frames())
+        ok = fail("cannot clear %s of an earlier run's frames: %s", run.o->png_dir,
+                  std::strerror(errno));
     if (run.wav_open) {
         if (!wav_finish(&run.wav))
             ok = fail("cannot write %s: %s", run.o->wav, std::strerror(errno));
         run.wav_open = false;
     }
     if (run.video_open) {
-        if (!video_finish(&run.video))
+        if (!video_finish(&run.video, run.end_units - run.first_units))
             ok = fail("cannot write %s: %s", run.o->video, run.video.error);
         video_free(&run.video);
         run.video_open = false;
@@ -404,11 +579,32 @@ int run_capture(const CaptureOptions& o) {
     // A file size limit then fails the write like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (o.video) {
+        // Settings the encoders cannot take are bad arguments: refused before
+        // any file is made.
+        VideoSettings s;
+        fill_video_settings(&s);
+        char message[300];
+        if (!video_check(s, message, sizeof message)) {
+            std::fprintf(stderr, "vantor-capture: %s\n", message);
+            return EXIT_BAD_ARGUMENTS;
+        }
+        const char* pix = video_pixel_format(s);
+        if (pix && !layout_keeps_chroma_blocks(run.layout) &&
+            (std::strcmp(pix, "yuv420p") == 0 || std::strcmp(pix, "yuvj420p") == 0 ||
+             std::strcmp(pix, "nv12") == 0))
+            std::fprintf(stderr,
+                         "vantor-capture: note: at this layout a pixel of the show is no whole 2x2 "
+                         "block, so 4:2:0 (%s) blurs colour edges; an even --scale (with "
+                         "--aspect a multiple of 10) or --pix-fmt yuv444p keeps them\n",
+                         pix);
+    }
     if (!open_outputs()) {
         std::fprintf(stderr, "vantor-capture: %s\n", run.error);
         remove_outputs();
         return EXIT_FAILED;
     }
+    writer_start();
     run.started_at = run.last_progress = Clock::now();
     run.progress_shown = !o.quiet && isatty(STDERR_FILENO);
 
@@ -419,6 +615,7 @@ int run_capture(const CaptureOptions& o) {
     capture_sound_reset();
     offline_set_sink(take_frame, nullptr);
     if (!setup_display()) {
+        writer_stop();
         remove_outputs();
         std::fprintf(stderr, "vantor-capture: the show could not start\n");
         return EXIT_FAILED;
@@ -429,6 +626,7 @@ int run_capture(const CaptureOptions& o) {
     if (run.progress_shown) std::fprintf(stderr, "\r%*s\r", 90, "");
 
     if (run.interrupted) {
+        writer_stop();
         remove_outputs();
         std::fprintf(stderr, "vantor-capture: interrupted; nothing was kept\n");
         return EXIT_INTERRUPTED;
@@ -441,9 +639,11 @@ int run_capture(const CaptureOptions& o) {
                 run.ended = true;
                 run.end_units = offline_time_units();
             }
-            emit_sound(samples_before(run.end_units, o.fps, o.rate));
+            output(nullptr, samples_before(run.end_units, o.fps, o.rate));
         }
     }
+    writer_stop();
+    if (writer.failed) fail("%s", writer.error);
     for (int i = 0; i < o.still_count && !run.error[0]; ++i) {
         if (run.still_taken[i]) continue;
         char mark[32];

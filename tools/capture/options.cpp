@@ -26,8 +26,12 @@ const char capture_usage[] =
     "\n"
     "Outputs (any number of them together):\n"
     "  --video FILE        a video with sound; the container follows the file name\n"
-    "                      (.mp4, .mkv, .mov, .webm, ...). For .mp4 the default is H.264\n"
-    "                      and AAC at a quality that keeps the pixel art crisp\n"
+    "                      (.mp4, .mkv, .mov, .webm, .gif, ...). For .mp4 the default is\n"
+    "                      H.264 (High profile, 4:2:0) and AAC at a quality that keeps the\n"
+    "                      pixel art crisp: what browsers, phones and editors play.\n"
+    "                      A frame in every 1/fps slot (a constant rate; a picture held\n"
+    "                      while a scene waits is repeated, so picture and sound stay in\n"
+    "                      step); GIF at most 50 frames a second\n"
     "  --png DIR           every frame as DIR/00000.png, DIR/00001.png, ...\n"
     "  --wav FILE          the sound as 16-bit PCM\n"
     "  --still MARK FILE   the first frame presented at or after MARK as a PNG file\n"
@@ -36,8 +40,9 @@ const char capture_usage[] =
     "                      <frame> <music position, 4 hex digits> <picture hash, 16 hex digits>\n"
     "\n"
     "Layout of pictures and video:\n"
-    "  --scale N           the 320x200 picture enlarged N times (1 to 16, default 1),\n"
-    "                      every pixel an N x N block\n"
+    "  --scale N           the 320x200 picture enlarged N times (1 to 16), every pixel\n"
+    "                      an N x N block; default 2 with --video (whole 2x2 blocks stay\n"
+    "                      crisp in 4:2:0 video), else 1\n"
     "  --aspect            the pixel aspect of a 4:3 screen: 320x200 becomes 320x240\n"
     "                      (times --scale), rows repeated by nearest neighbour\n"
     "  --fullscreen        the 640x480 full-screen picture: every pixel a single dot\n"
@@ -48,15 +53,26 @@ const char capture_usage[] =
     "  --mono              one channel instead of two\n"
     "\n"
     "Video encoding:\n"
+    "  --preset NAME       the usual targets; options given as well win over its parts:\n"
+    "                      web      1920x1200 (--scale 6), 60 fps, H.264 4:2:0 crf 22\n"
+    "                               (x264 ultrafast) and AAC 192 kbit/s, for uploading (.mp4)\n"
+    "                      archive  320x200, 60 fps, lossless: FFmpeg's Huffyuv (ffvhuff,\n"
+    "                               RGB) and FLAC, the quickest to write (.mkv)\n"
+    "                      preview  640x400, 30 fps, H.264 4:2:0 crf 26 (x264 superfast)\n"
+    "                               and AAC 96 kbit/s, small and quick (.mp4)\n"
+    "  --vfr               a variable frame rate instead: each frame lasts exactly as long\n"
+    "                      as it was shown (not for GIF)\n"
     "  --lossless          an encoding that keeps every pixel and sample exactly\n"
     "                      (H.264 in RGB at quantizer 0 where the container takes it,\n"
     "                      else FFV1 or PNG; FLAC, ALAC or PCM sound)\n"
     "  --vcodec NAME       a video encoder of libavcodec by name (libx264, libvpx-vp9, ffv1, ...)\n"
     "  --acodec NAME       a sound encoder of libavcodec by name (aac, libopus, flac, ...)\n"
     "  --pix-fmt NAME      the pixel format given to the video encoder (yuv420p, yuv444p, ...);\n"
-    "                      by default yuv420p when every picture pixel covers whole 2x2\n"
-    "                      blocks (an even --scale without --aspect or --fullscreen), else\n"
-    "                      yuv444p, where the encoder takes it\n"
+    "                      by default yuv420p where the encoder takes it, which plays\n"
+    "                      everywhere. Where a pixel of the show is no whole 2x2 block\n"
+    "                      (an odd --scale, --aspect but at multiples of 10, --fullscreen\n"
+    "                      at scale 1) a note says that colour edges blur; yuv444p keeps\n"
+    "                      them, but few players decode it\n"
     "  --crf N             constant-quality level for encoders that have one, 0 to 63\n"
     "                      (default 12 for H.264)\n"
     "\n"
@@ -72,12 +88,35 @@ const char capture_usage[] =
     "  --help              show this text\n"
     "\n"
     "Outputs are removed again when the capture fails or is interrupted (Ctrl-C).\n"
+    "With --force, a --png folder afterwards holds exactly this run's frames: numbered\n"
+    "frames of an earlier, longer run are removed. Encoder settings that cannot work (an\n"
+    "encoder libavcodec lacks, a codec the container cannot hold, a pixel format the\n"
+    "encoder refuses) and an unknown preset exit with status 2 before any file is made.\n"
+    "The show renders ahead on one thread while the outputs are written on another;\n"
+    "VANTOR_CAPTURE_THREADS=1 makes them take turns, with the same files.\n"
     "\n"
     "Examples:\n"
-    "  vantor-capture --video show.mp4 --scale 4\n"
-    "      the whole show as a 1280x800 H.264 video with AAC sound\n"
+    "  vantor-capture --video show.mp4\n"
+    "      the whole show as a 640x400 H.264 video with AAC sound\n"
+    "  vantor-capture --preset web --video show.mp4\n"
+    "      the whole show at 1920x1200, ready to upload\n"
     "  vantor-capture --from 6 --to 7 --fps 50 --png frames --wav sound.wav\n"
     "      scenes 6 and 7 at 50 frames per second as PNG files and a WAV file\n";
+
+// web: x264's quickest preset is the one that keeps up with the show at
+// 1920x1200 on two cores; its quality level was measured on scenes 2 and 3
+// against a video site's own re-encode of the upload (see README.md).
+// archive: FFV1 would be a quarter smaller but costs ten times as much a frame
+// (4 ms against 0.4 ms here): beside the show on two cores it cannot keep to
+// eight times real time.
+const CapturePreset capture_presets[PRESET_COUNT] = {
+    {"web", "1920x1200 H.264 4:2:0 and AAC for uploading", 6, 60, "libx264", "aac", "yuv420p", 22,
+     "ultrafast", 192000, false},
+    {"archive", "the native 320x200, lossless: FFmpeg's Huffyuv and FLAC (for .mkv)", 1, 60,
+     "ffvhuff", "flac", nullptr, -1, nullptr, 0, true},
+    {"preview", "640x400 at 30 fps, small and quick", 2, 30, "libx264", "aac", "yuv420p", 26,
+     "superfast", 96000, false},
+};
 
 namespace {
 
@@ -168,6 +207,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
                                   size_t size) {
     *o = CaptureOptions{};
     if (size) message[0] = 0;
+    bool scale_given = false, fps_given = false, lossless_given = false;
     // value(n): the n-th argument after the option, checked to exist.
     int i = 1;
     auto need = [&](int count) {
@@ -191,15 +231,19 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
         } else if (is(a, "--mono")) {
             o->mono = true;
         } else if (is(a, "--lossless")) {
-            o->lossless = true;
+            o->lossless = lossless_given = true;
+        } else if (is(a, "--vfr")) {
+            o->vfr = true;
         } else if (is(a, "--fps")) {
             if (!need(1)) return ParseResult::error;
+            fps_given = true;
             if (!parse_int(argv[++i], 1, 240, &o->fps)) {
                 say(message, size, "--fps must be a whole number from 1 to 240, not '%s'", argv[i]);
                 return ParseResult::error;
             }
         } else if (is(a, "--scale")) {
             if (!need(1)) return ParseResult::error;
+            scale_given = true;
             if (!parse_int(argv[++i], 1, 16, &o->scale)) {
                 say(message, size, "--scale must be a whole number from 1 to 16, not '%s'",
                     argv[i]);
@@ -227,7 +271,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
             if (!mark_from_text(a, argv[++i], m, message, size)) return ParseResult::error;
         } else if (is(a, "--video") || is(a, "--png") || is(a, "--wav") || is(a, "--vcodec") ||
                    is(a, "--acodec") || is(a, "--pix-fmt") || is(a, "--dump-song") ||
-                   is(a, "--dump-precalc")) {
+                   is(a, "--dump-precalc") || is(a, "--preset")) {
             if (!need(1)) return ParseResult::error;
             const char* v = argv[++i];
             if (!*v) {
@@ -241,6 +285,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
                                 : is(a, "--acodec")       ? &o->audio_codec
                                 : is(a, "--dump-song")    ? &o->dump_song
                                 : is(a, "--dump-precalc") ? &o->dump_precalc
+                                : is(a, "--preset")       ? &o->preset
                                                           : &o->pixel_format;
             if (*slot) {
                 say(message, size, "%s is given twice", a);
@@ -276,11 +321,33 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
             "picture already has the 4:3 shape");
         return ParseResult::error;
     }
-    if (!o->video &&
-        (o->lossless || o->video_codec || o->audio_codec || o->pixel_format || o->crf >= 0)) {
+    if (!o->video && (o->lossless || o->video_codec || o->audio_codec || o->pixel_format ||
+                      o->crf >= 0 || o->preset || o->vfr)) {
         say(message, size, "the video encoding options need --video FILE");
         return ParseResult::error;
     }
+    if (o->preset) {
+        const CapturePreset* p = nullptr;
+        for (const CapturePreset& c : capture_presets)
+            if (is(o->preset, c.name)) p = &c;
+        if (!p) {
+            say(message, size, "unknown preset '%s': choose web, archive or preview", o->preset);
+            return ParseResult::error;
+        }
+        // Every part the command line leaves open comes from the preset.
+        if (!scale_given) o->scale = p->scale;
+        if (!fps_given) o->fps = p->fps;
+        if (!o->video_codec) o->video_codec = p->video_codec;
+        if (!o->audio_codec) o->audio_codec = p->audio_codec;
+        if (!o->pixel_format && !lossless_given) o->pixel_format = p->pixel_format;
+        if (o->crf < 0 && !lossless_given) o->crf = p->crf;
+        o->encoder_speed = p->encoder_speed;
+        o->audio_bitrate = p->audio_bitrate;
+        if (!lossless_given) o->lossless = p->lossless;
+        scale_given = true;
+    }
+    // One pixel of the show stays a whole 2x2 block of the 4:2:0 colour planes.
+    if (o->video && !scale_given) o->scale = 2;
     if (o->dump_song || o->dump_precalc) return ParseResult::run;
     if (!o->hashes && !o->video && !o->png_dir && !o->wav && o->still_count == 0) {
         say(message, size, "nothing to capture: choose --video, --png, --wav, --still or --hashes");

@@ -29,7 +29,7 @@ struct CaptureOptions {
     StillRequest stills[MAX_STILLS];
     int still_count = 0;
     // Layout of pictures and video.
-    int scale = 1;
+    int scale = 1;           // 2 by default when there is a video: crisp in 4:2:0
     bool aspect = false;     // 4:3 screen pixel aspect (320x200 shown as 320x240)
     bool fullscreen = false; // the 640x480 dot grid
     // Sound.
@@ -40,13 +40,34 @@ struct CaptureOptions {
     const char* video_codec = nullptr;
     const char* audio_codec = nullptr;
     const char* pixel_format = nullptr;
-    int crf = -1; // -1: the default quality of the codec chosen
+    int crf = -1;                        // -1: the default quality of the codec chosen
+    const char* preset = nullptr;        // web, archive or preview, as parsed
+    const char* encoder_speed = nullptr; // libx264's preset; nullptr: its default here
+    int audio_bitrate = 0;               // bits per second; 0: the default of the codec
+    bool vfr = false; // each frame lasts as long as it was shown, instead of a constant rate
     bool force = false;
     bool quiet = false;
     // Start-up data instead of the show.
     const char* dump_song = nullptr;
     const char* dump_precalc = nullptr;
 };
+
+// A preset: the parts of a capture that suit one use. Options given on the
+// command line win over it.
+struct CapturePreset {
+    const char* name;
+    const char* use;
+    int scale, fps;
+    const char* video_codec;
+    const char* audio_codec;
+    const char* pixel_format;
+    int crf;
+    const char* encoder_speed;
+    int audio_bitrate;
+    bool lossless;
+};
+inline constexpr int PRESET_COUNT = 3;
+extern const CapturePreset capture_presets[PRESET_COUNT];
 
 enum class ParseResult { run, help, error };
 

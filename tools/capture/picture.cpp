@@ -11,8 +11,7 @@ void layout_size(const PictureLayout& layout, int* width, int* height) {
     *height = h * layout.scale;
 }
 
-void layout_picture(const OfflineFrame& frame, const PictureLayout& layout, uint32_t* out) {
-    static uint32_t source[FULL_W * FULL_H];
+void layout_source(const OfflineFrame& frame, uint32_t* source, int* width, int* height) {
     int sw, sh;
     if (frame.layout == Layout::fullscreen) {
         // The surface as presented, the dark gaps and borders included.
@@ -32,6 +31,24 @@ void layout_picture(const OfflineFrame& frame, const PictureLayout& layout, uint
         offline_frame_picture(frame, source);
         for (int i = 0; i < SCREEN_PIXELS; ++i) source[i] &= 0xFFFFFF;
     }
+    *width = sw;
+    *height = sh;
+}
+
+void layout_picture(const OfflineFrame& frame, const PictureLayout& layout, uint32_t* out) {
+    static uint32_t source[LAYOUT_SOURCE_PIXELS];
+    int sw, sh;
+    layout_source(frame, source, &sw, &sh);
+    layout_enlarge(source, sw, sh, layout, out);
+}
+
+bool layout_keeps_chroma_blocks(const PictureLayout& layout) {
+    // 4:3 rows are 6 x scale / 5 high: whole and even only for multiples of 10.
+    return layout.scale % 2 == 0 && (!layout.aspect || layout.scale % 10 == 0);
+}
+
+void layout_enlarge(const uint32_t* source, int sw, int, const PictureLayout& layout,
+                    uint32_t* out) {
     int w, h;
     layout_size(layout, &w, &h);
     const int n = layout.scale;

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "platform/offline/offline.h"
+#include "tools/capture/yuv.h"
 
 namespace vantor {
 
@@ -76,11 +77,15 @@ AVPixelFormat pick_pixel_format(const AVCodec* c, const VideoSettings& s) {
         for (AVPixelFormat p :
              {AV_PIX_FMT_BGR0, AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24, AV_PIX_FMT_GBRP})
             if (in_list(list, p)) return p;
-    } else {
-        const AVPixelFormat want = s.fine_pixels ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-        if (in_list(list, want)) return want;
+    } else if (in_list(list, AV_PIX_FMT_YUV420P)) {
+        // What every browser and phone decodes; 4:4:4 only when asked for.
+        return AV_PIX_FMT_YUV420P;
     }
     return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR0, 0, nullptr);
+}
+
+bool is_gif(const AVOutputFormat* f) {
+    return std::strcmp(f->name, "gif") == 0;
 }
 
 int pick_sample_rate(const AVCodec* c, int rate) {
@@ -142,11 +147,16 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
                       s.pixel_format ? s.pixel_format : "?");
         return false;
     }
-    // Exact virtual times where the container keeps any time stamp; a grid of
-    // whole frames where it needs a fixed rate.
+    // GIF delays count hundredths of a second and players stretch anything
+    // under two of them: at most 50 pictures a second, on a constant grid whose
+    // rounding the muxer spreads so that the total stays right.
+    v->vfr = s.vfr && !is_gif(f);
+    v->slot_rate = is_gif(f) && s.fps > 50 ? 50 : s.fps;
+    // With vfr: exact virtual times where the container keeps any time stamp;
+    // a grid of whole frames where it needs a fixed rate.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        v->on_grid = attempt == 1 || std::strcmp(f->name, "avi") == 0;
-        if (attempt == 1 && std::strcmp(f->name, "avi") == 0) break;
+        v->on_grid = !v->vfr || attempt == 1 || std::strcmp(f->name, "avi") == 0;
+        if (attempt == 1 && (!v->vfr || std::strcmp(f->name, "avi") == 0)) break;
         avcodec_free_context(&v->video);
         AVCodecContext* c = v->video = avcodec_alloc_context3(codec);
         if (!c) return refuse(v, "out of memory");
@@ -154,9 +164,11 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         c->height = s.height;
         c->pix_fmt = pix;
         c->sample_aspect_ratio = {1, 1};
-        c->time_base = v->on_grid ? AVRational{1, s.fps} : AVRational{1, s.fps * UNITS_PER_FRAME};
-        c->framerate = {s.fps, 1};
-        c->gop_size = 2 * s.fps;
+        c->time_base = !v->vfr      ? AVRational{1, v->slot_rate}
+                       : v->on_grid ? AVRational{1, s.fps}
+                                    : AVRational{1, s.fps * UNITS_PER_FRAME};
+        c->framerate = {v->slot_rate, 1};
+        c->gop_size = 2 * v->slot_rate;
         // A fixed thread count: the encoders' output depends on it, and every run
         // must give the same file on any machine.
         c->thread_count = 4;
@@ -175,13 +187,19 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         const bool x264 = std::strncmp(codec->name, "libx264", 7) == 0;
         int crf = s.crf;
         if (x264) {
-            av_dict_set(&opts, "preset", "fast", 0);
+            av_dict_set(&opts, "preset", s.encoder_speed ? s.encoder_speed : "fast", 0);
             if (s.lossless)
                 av_dict_set(&opts, "qp", "0", 0);
             else if (crf < 0)
                 crf = 12; // fine enough that hard pixel edges survive
         } else if (s.lossless && std::strcmp(codec->name, "libvpx-vp9") == 0) {
             av_dict_set(&opts, "lossless", "1", 0);
+        } else if (codec->id == AV_CODEC_ID_FFV1) {
+            // Version 3 with a fixed number of slices: the slices are coded in
+            // parallel, and the file does not depend on how many threads ran.
+            av_dict_set(&opts, "level", "3", 0);
+            av_dict_set(&opts, "slices", "4", 0);
+            av_dict_set(&opts, "slicecrc", "0", 0);
         }
         if (crf >= 0 && !(x264 && s.lossless)) av_dict_set_int(&opts, "crf", crf, 0);
         const int r = avcodec_open2(c, codec, &opts);
@@ -190,7 +208,8 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
             v->video_stream = avformat_new_stream(v->format, nullptr);
             if (!v->video_stream) return refuse(v, "out of memory");
             v->video_stream->time_base = c->time_base;
-            v->video_stream->avg_frame_rate = {s.fps, 1};
+            v->video_stream->avg_frame_rate = {v->slot_rate, 1};
+            if (!v->vfr) v->video_stream->r_frame_rate = {v->slot_rate, 1};
             v->video_stream->sample_aspect_ratio = {1, 1};
             if (avcodec_parameters_from_context(v->video_stream->codecpar, c) < 0)
                 return refuse(v, "out of memory");
@@ -211,6 +230,9 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
     v->picture->width = s.width;
     v->picture->height = s.height;
     if (av_frame_get_buffer(v->picture, 0) < 0) return refuse(v, "out of memory");
+    v->own_yuv = v->video->pix_fmt == AV_PIX_FMT_YUV420P || v->video->pix_fmt == AV_PIX_FMT_YUV444P;
+    v->half_chroma = v->video->pix_fmt == AV_PIX_FMT_YUV420P;
+    if (v->own_yuv) return true;
     v->scaler = sws_getContext(
         s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, v->video->pix_fmt,
         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT,
@@ -238,7 +260,10 @@ bool open_audio_stream(VideoWriter* v, const VideoSettings& s) {
     c->sample_rate = pick_sample_rate(codec, s.rate);
     av_channel_layout_default(&c->ch_layout, s.channels);
     c->time_base = {1, c->sample_rate};
-    if (!s.lossless && codec->id == AV_CODEC_ID_AAC) c->bit_rate = 96000 * s.channels;
+    if (s.audio_bitrate > 0)
+        c->bit_rate = s.audio_bitrate * s.channels / 2;
+    else if (!s.lossless && codec->id == AV_CODEC_ID_AAC)
+        c->bit_rate = 96000 * s.channels;
     c->flags |= AV_CODEC_FLAG_BITEXACT;
     if (f->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int r = avcodec_open2(c, codec, nullptr);
@@ -314,6 +339,51 @@ bool encode_queue(VideoWriter* v, bool last) {
 
 } // namespace
 
+bool video_check(const VideoSettings& s, char* message, size_t size) {
+    const AVOutputFormat* f = av_guess_format(nullptr, s.path, nullptr);
+    if (!f) return true;
+    auto say = [&](const char* fmt, const char* a, const char* b = "") {
+        std::snprintf(message, size, fmt, a, b);
+        return false;
+    };
+    const struct {
+        const char* name;
+        AVMediaType type;
+        const char* kind;
+        const AVCodec* chosen;
+    } parts[2] = {{s.video_codec, AVMEDIA_TYPE_VIDEO, "video", pick_video_codec(f, s)},
+                  {s.audio_codec, AVMEDIA_TYPE_AUDIO, "sound", pick_audio_codec(f, s)}};
+    for (const auto& part : parts) {
+        if (part.name && !part.chosen)
+            return say("this libavcodec has no %s encoder named '%s'", part.kind, part.name);
+        if (!part.chosen) continue; // the container's own choice; video_open explains
+        if (part.chosen->type != part.type)
+            return say("'%s' is no %s encoder", part.chosen->name, part.kind);
+        // Matroska holds any codec, through a FourCC where it has no tag of its own.
+        if (avformat_query_codec(f, part.chosen->id, FF_COMPLIANCE_EXPERIMENTAL) == 0) {
+            char what[120];
+            std::snprintf(what, sizeof what, "%s %s", part.chosen->name, part.kind);
+            return say("the %s container cannot hold %s", f->name, what);
+        }
+    }
+    const AVCodec* video = parts[0].chosen;
+    if (s.pixel_format) {
+        const AVPixelFormat p = av_get_pix_fmt(s.pixel_format);
+        if (p == AV_PIX_FMT_NONE) return say("there is no pixel format named '%s'", s.pixel_format);
+        if (video && !in_list(video->pix_fmts, p))
+            return say("%s does not take pixel format '%s'", video->name, s.pixel_format);
+    }
+    return true;
+}
+
+const char* video_pixel_format(const VideoSettings& s) {
+    const AVOutputFormat* f = av_guess_format(nullptr, s.path, nullptr);
+    const AVCodec* c = f ? pick_video_codec(f, s) : nullptr;
+    if (!c) return nullptr;
+    const AVPixelFormat p = pick_pixel_format(c, s);
+    return p == AV_PIX_FMT_NONE ? nullptr : av_get_pix_fmt_name(p);
+}
+
 bool video_open(VideoWriter* v, const VideoSettings& s) {
     v->width = s.width;
     v->height = s.height;
@@ -338,12 +408,40 @@ bool video_open(VideoWriter* v, const VideoSettings& s) {
     return true;
 }
 
-bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
-    int r = av_frame_make_writable(v->picture);
-    if (r < 0) return failed(v, r, "out of memory");
-    const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-    const int stride[1] = {v->width * 4};
-    sws_scale(v->scaler, src, stride, 0, v->height, v->picture->data, v->picture->linesize);
+namespace {
+
+YuvPlanes planes_of(const VideoWriter* v) {
+    return {{v->picture->data[0], v->picture->data[1], v->picture->data[2]},
+            {v->picture->linesize[0], v->picture->linesize[1], v->picture->linesize[2]},
+            v->half_chroma};
+}
+
+// Writes the held picture into every slot that starts before units.
+bool fill_slots(VideoWriter* v, uint64_t units) {
+    if (!v->held) return true;
+    // Slot k starts at k / rate seconds: k x fps x 64 / rate units.
+    const uint64_t per_second = static_cast<uint64_t>(v->fps) * UNITS_PER_FRAME;
+    while (static_cast<uint64_t>(v->next_slot) * per_second <
+           units * static_cast<uint64_t>(v->slot_rate)) {
+        v->picture->pts = v->next_slot++;
+        if (!encode(v, v->video, v->video_stream, v->picture)) return false;
+    }
+    return true;
+}
+
+// Makes room for the next picture: the last one written into its slots.
+bool before_picture(VideoWriter* v, uint64_t units) {
+    if (!v->vfr && !fill_slots(v, units)) return false;
+    const int r = av_frame_make_writable(v->picture);
+    return r < 0 ? failed(v, r, "out of memory") : true;
+}
+
+bool after_picture(VideoWriter* v, uint64_t units) {
+    if (!v->vfr) {
+        v->held = true;
+        v->held_units = units;
+        return true;
+    }
     int64_t pts = static_cast<int64_t>(units);
     if (v->on_grid) pts = static_cast<int64_t>((units + UNITS_PER_FRAME / 2) / UNITS_PER_FRAME);
     if (pts <= v->last_pts) pts = v->last_pts + 1;
@@ -352,12 +450,38 @@ bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
     return encode(v, v->video, v->video_stream, v->picture);
 }
 
+} // namespace
+
+bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
+    if (!before_picture(v, units)) return false;
+    if (v->own_yuv) {
+        rgb_to_yuv(pixels, v->width, v->height, planes_of(v));
+    } else {
+        const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(pixels)};
+        const int stride[1] = {v->width * 4};
+        sws_scale(v->scaler, src, stride, 0, v->height, v->picture->data, v->picture->linesize);
+    }
+    return after_picture(v, units);
+}
+
+bool video_takes_enlarged(const VideoWriter* v, int scale) {
+    return v->own_yuv && (!v->half_chroma || scale % 2 == 0);
+}
+
+bool video_picture_enlarged(VideoWriter* v, const uint32_t* source, int sw, int sh, int scale,
+                            uint64_t units) {
+    if (!before_picture(v, units)) return false;
+    rgb_to_yuv_enlarged(source, sw, sh, scale, planes_of(v));
+    return after_picture(v, units);
+}
+
 bool video_sound(VideoWriter* v, const int16_t* samples, uint32_t frames) {
     if (!v->audio) return true;
     return convert(v, samples, static_cast<int>(frames)) && encode_queue(v, false);
 }
 
-bool video_finish(VideoWriter* v) {
+bool video_finish(VideoWriter* v, uint64_t end_units) {
+    if (!v->vfr && !fill_slots(v, end_units)) return false;
     if (v->audio) {
         if (!convert(v, nullptr, 0) || !encode_queue(v, true)) return false;
         if (!encode(v, v->audio, v->audio_stream, nullptr)) return false;

@@ -1,6 +1,8 @@
-// A video file with sound written through libavformat and libavcodec. Pictures
-// carry their virtual time, so a frame held longer by a scene's wait for its
-// start position stays on screen exactly as long as its sound.
+// A video file with sound written through libavformat and libavcodec. By
+// default at a constant rate: every 1/fps slot of the video holds the picture
+// on screen at its start, so a picture held while a scene waits for its start
+// position is repeated and picture and sound stay in step in any player or
+// editor. On request (vfr) each picture keeps its virtual time instead.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +25,13 @@ struct VideoSettings {
     int rate = 44100; // of the sound given
     int channels = 2;
     bool lossless = false;
-    bool fine_pixels = false; // single-pixel detail: chroma at full resolution
+    bool vfr = false;
     const char* video_codec = nullptr;
     const char* audio_codec = nullptr;
     const char* pixel_format = nullptr;
     int crf = -1;
+    const char* encoder_speed = nullptr; // libx264's preset
+    int audio_bitrate = 0;
 };
 
 struct VideoWriter {
@@ -42,7 +46,14 @@ struct VideoWriter {
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
     int width = 0, height = 0, fps = 60, channels = 2;
+    bool vfr = false;
     bool on_grid = false; // time base 1/fps: times rounded to whole frames
+    bool own_yuv = false; // planar 8-bit Y'CbCr, converted here rather than by swscale
+    bool half_chroma = false;
+    int slot_rate = 60;    // constant rate: slots per second
+    int64_t next_slot = 0; // the first slot not yet written
+    bool held = false;     // a converted picture waits for its slots
+    uint64_t held_units = 0;
     int64_t last_pts = -1;
     int64_t sound_pts = 0;        // in samples of the encoder's rate
     int frame_size = 1024;        // samples per sound frame of the encoder
@@ -51,17 +62,32 @@ struct VideoWriter {
     char error[200] = "";
 };
 
+// Checks the settings without touching the file system: false with a message
+// for a named encoder libavcodec lacks, a codec the container cannot hold, or a
+// pixel format the encoder refuses. A container it cannot tell from the file
+// name is left to video_open.
+bool video_check(const VideoSettings& s, char* message, size_t size);
+// The pixel format video_open will choose, or nullptr when it cannot be known
+// without opening (for the warning about 4:2:0 and single pixels).
+const char* video_pixel_format(const VideoSettings& s);
 // Opens the file and both encoders; false with a message when the container,
 // an encoder or the file cannot be had.
 bool video_open(VideoWriter* v, const VideoSettings& s);
 // True once the file exists, even when opening failed later (to remove it).
 bool video_file_created(const VideoWriter* v);
-// pixels: 0x00RRGGBB; units: virtual time since the first frame.
+// pixels: width x height, 0x00RRGGBB; units: virtual time since the first frame.
 bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units);
+// Whether video_picture_enlarged takes a picture enlarged this many times.
+bool video_takes_enlarged(const VideoWriter* v, int scale);
+// The same from the picture before a plain enlargement by scale (sw x scale =
+// width): converted at the cost of the small picture.
+bool video_picture_enlarged(VideoWriter* v, const uint32_t* source, int sw, int sh, int scale,
+                            uint64_t units);
 // Interleaved 16-bit samples at the settings' rate.
 bool video_sound(VideoWriter* v, const int16_t* samples, uint32_t frames);
-// Drains the encoders and writes the trailer.
-bool video_finish(VideoWriter* v);
+// Drains the encoders and writes the trailer; end_units: the end of the last
+// picture's time, since the first frame.
+bool video_finish(VideoWriter* v, uint64_t end_units);
 // Frees everything (after finishing or on failure; the caller removes the file).
 void video_free(VideoWriter* v);
 

@@ -1,0 +1,137 @@
+// The video writer's constant rate: which presented picture fills each slot
+// when the virtual clock holds a picture longer than a frame, read back from
+// the file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "tools/capture/video.h"
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int W = 16, H = 16;
+// Told apart after any of the encoders' colour reductions.
+constexpr uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
+
+struct Decoded {
+    std::vector<int> pictures;      // index into COLOURS of each frame
+    std::vector<int64_t> durations; // in the stream's time base
+    AVRational time_base{0, 1};
+};
+
+int nearest(uint32_t rgb) {
+    int best = 0, best_d = 1 << 30;
+    for (int i = 0; i < 6; ++i) {
+        int d = 0;
+        for (int s = 0; s < 24; s += 8) {
+            const int a = (rgb >> s) & 0xFF, b = (COLOURS[i] >> s) & 0xFF;
+            d += (a - b) * (a - b);
+        }
+        if (d < best_d) best = i, best_d = d;
+    }
+    return best;
+}
+
+Decoded decode(const std::string& path) {
+    Decoded out;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return out;
+    avformat_find_stream_info(f, nullptr);
+    const int index = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVStream* st = f->streams[index];
+    out.time_base = st->time_base;
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, st->codecpar);
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    uint32_t pixel[W * H];
+    auto take = [&] {
+        while (avcodec_receive_frame(c, frame) == 0) {
+            SwsContext* sws = sws_getContext(W, H, static_cast<AVPixelFormat>(frame->format), W, H,
+                                             AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(pixel)};
+            const int stride[1] = {W * 4};
+            sws_scale(sws, frame->data, frame->linesize, 0, H, dst, stride);
+            sws_freeContext(sws);
+            out.pictures.push_back(nearest(pixel[W * H / 2 + W / 2] & 0xFFFFFF));
+        }
+    };
+    while (av_read_frame(f, packet) >= 0) {
+        if (packet->stream_index == index) {
+            out.durations.push_back(packet->duration);
+            avcodec_send_packet(c, packet);
+            take();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(c, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+    return out;
+}
+
+TEST(CaptureVideo, EachSlotHoldsThePictureOnScreenAtItsStart) {
+    // Presented at these virtual times (64 units a frame at 60 fps); the third
+    // picture is held while a scene waits 37 polls for its start.
+    const uint64_t times[] = {0, 64, 128, 229, 293, 357};
+    const uint64_t end = 421;
+    struct Case {
+        const char* file;
+        const char* codec;
+        std::vector<int> slots; // the picture in each slot
+        int64_t delay;          // of every frame, in the stream's time base; 0: not checked
+    };
+    const Case cases[] = {
+        // Slots every 64 units: 229 is first on screen at 256.
+        {"cfr.mkv", "ffvhuff", {0, 1, 2, 2, 3, 4, 5}, 0},
+        // 50 a second, every 76.8 units: 0, 76.8, 153.6, 230.4, 307.2, 384.
+        {"cfr.gif", nullptr, {0, 1, 2, 3, 4, 5}, 2},
+    };
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("vantor-video-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        const std::string path = (dir / c.file).string();
+        VideoSettings s;
+        s.path = path.c_str();
+        s.width = W;
+        s.height = H;
+        s.lossless = true;
+        s.video_codec = c.codec;
+        VideoWriter v;
+        ASSERT_TRUE(video_open(&v, s)) << v.error;
+        std::vector<uint32_t> picture(W * H);
+        for (int i = 0; i < 6; ++i) {
+            picture.assign(W * H, COLOURS[i]);
+            ASSERT_TRUE(video_picture(&v, picture.data(), times[i])) << v.error;
+        }
+        ASSERT_TRUE(video_finish(&v, end)) << v.error;
+        video_free(&v);
+        const Decoded d = decode(path);
+        EXPECT_EQ(d.pictures, c.slots) << c.file;
+        if (c.delay)
+            for (int64_t delay : d.durations) EXPECT_EQ(delay, c.delay) << c.file;
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace vantor

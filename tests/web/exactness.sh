@@ -22,14 +22,18 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # Video and PNG output are not in the WebAssembly build: refused with a
-# message, nothing left behind.
-for args in "--video $out/refused.mp4" "--png $out/refused-png"; do
-  web_run --quiet --to 1 $args 2>"$out/refused.txt"
+# message, nothing left behind. Video is refused with the encoder settings,
+# before the show starts (exit 2); PNG at the first picture (exit 1).
+while read -r expected message args; do
+  web_run --quiet --to 1 $args "$out/refused" 2>"$out/refused.txt" </dev/null
   status=$?
-  [ "$status" -eq 1 ] || fail "$args: exit status $status, expected 1"
-  grep -q 'vantor-capture: cannot write' "$out/refused.txt" || fail "$args: no message"
-  [ ! -e "$out/refused.mp4" ] && [ ! -e "$out/refused-png" ] || fail "$args: output left behind"
-done
+  [ "$status" -eq "$expected" ] || fail "$args: exit status $status, expected $expected"
+  grep -q "vantor-capture: ${message//_/ }" "$out/refused.txt" || fail "$args: no message"
+  [ ! -e "$out/refused" ] || fail "$args: output left behind"
+done <<'CASES'
+2 video_output_is_not_part_of_this_build --video
+1 cannot_write --png
+CASES
 
 # The song image with its synthesized samples.
 "$native" --dump-song "$out/song-native.bin" || { echo "native --dump-song failed"; exit 1; }

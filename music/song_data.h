@@ -32,6 +32,9 @@ extern const uint8_t song_instrument_headers[SONG_INSTRUMENT_HEADERS_SIZE];
 // after round. False when the cells do not make SONG_ORDERS whole patterns
 // that fit; nothing is written outside head either way.
 bool pad_song_patterns(const uint8_t* cells, uint32_t cells_size, uint8_t* head);
+// The same from any module header (SONG_HEADER_SIZE bytes): the song builder's
+// check, at build time, that its cells can be laid out so.
+bool pad_patterns(const uint8_t* header, const uint8_t* cells, uint32_t cells_size, uint8_t* head);
 
 // Lays out a whole image (SONG_IMAGE_SIZE bytes) from a head and a block of
 // instrument headers of the sizes above, as build_song_image does with the

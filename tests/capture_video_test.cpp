@@ -127,8 +127,9 @@ TEST(CaptureVideo, EachSlotHoldsThePictureOnScreenAtItsStart) {
         video_free(&v);
         const Decoded d = decode(path);
         EXPECT_EQ(d.pictures, c.slots) << c.file;
-        if (c.delay)
+        if (c.delay) {
             for (int64_t delay : d.durations) EXPECT_EQ(delay, c.delay) << c.file;
+        }
     }
     fs::remove_all(dir);
 }

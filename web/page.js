@@ -230,17 +230,12 @@ const page = {
   },
 };
 
-// The 640x480 picture enlarged by the largest whole factor that fits, as on the
-// desktop; smaller screens get the largest picture of the same shape.
+// The 640x480 picture at the size the desktop's rule gives the screen (the
+// largest whole factor that fits), asked of the program itself.
 function fitScreen() {
-  const w = stage.clientWidth, h = stage.clientHeight;
-  const factor = Math.min(Math.floor(w / 640), Math.floor(h / 480));
-  let cw, ch;
-  if (factor >= 1) { cw = 640 * factor; ch = 480 * factor; }
-  else if (w * 480 < h * 640) { cw = w; ch = Math.floor(w * 480 / 640); }
-  else { ch = h; cw = Math.floor(h * 640 / 480); }
-  screen.style.width = cw + 'px';
-  screen.style.height = ch + 'px';
+  const size = vantor._web_fullscreen_size(stage.clientWidth, stage.clientHeight);
+  screen.style.width = (size >>> 16) + 'px';
+  screen.style.height = (size & 0xFFFF) + 'px';
 }
 
 // The probe: when each frame reached the screen, which row was heard then, and
@@ -304,6 +299,9 @@ const program = library.then((openmpt) => createVantor({
   printErr: (text) => console.error(text),
   onExit: () => page.showEnd(),
 }));
+// The program, once compiled: the page asks it for sizes while the show runs.
+let vantor = null;
+program.then((m) => { vantor = m; });
 
 function start() {
   options = choices();

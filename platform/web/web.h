@@ -33,6 +33,9 @@ int web_next_event();
 void web_message(const char* text, const char* caption, int warning);
 // The show has ended; the page takes over again.
 void web_show_end();
+// The page's call: the size of the full-screen picture on a screen of
+// out_w x out_h, by the desktop's rule, as width << 16 | height.
+int web_fullscreen_size(int out_w, int out_h);
 
 // The worklet's side of the sound output.
 int web_sound_open(int rate, int channels);

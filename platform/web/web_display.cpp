@@ -120,6 +120,15 @@ int setup_display() {
     return 1;
 }
 
+} // namespace vantor
+
+extern "C" EMSCRIPTEN_KEEPALIVE int web_fullscreen_size(int out_w, int out_h) {
+    const vantor::PixelRect r = vantor::fullscreen_rect(out_w, out_h);
+    return r.w << 16 | r.h;
+}
+
+namespace vantor {
+
 void shutdown_display() {
     if (stage != Stage::running) return;
     stage = Stage::released;

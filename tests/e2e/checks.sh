@@ -3,6 +3,32 @@
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# The program's process id, and what the script's end must undo: each cleanup
+# hook runs once the program has been told to end, before anything is waited
+# for (so that servers end alongside it); each final hook once all have ended.
+pid=
+cleanup_hooks=()
+final_hooks=()
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  local hook
+  for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
+  wait 2>/dev/null
+  for hook in "${final_hooks[@]}"; do eval "$hook"; done
+}
+trap cleanup EXIT
+
+# output_folder [DIR]: out becomes DIR (made if missing), or a temporary folder
+# removed at the end.
+output_folder() {
+  out=${1:-}
+  if [ -z "$out" ]; then
+    out=$(mktemp -d)
+    cleanup_hooks+=('rm -rf "$out"')
+  fi
+  mkdir -p "$out"
+}
+
 # mean_level FILE X Y W H: the mean brightness (0..255) of a region of a picture.
 mean_level() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(255*mean)]' info:

@@ -21,12 +21,7 @@ probe=$2
 capture=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xserver.sh"
-out=${4:-}
-if [ -z "$out" ]; then
-  out=$(mktemp -d)
-  cleanup_hooks+=('rm -rf "$out"')
-fi
-mkdir -p "$out"
+output_folder "${4:-}"
 check_picture() { python3 "$here/screen_check.py" "$@" || fail "the picture in $1"; }
 monotonic_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
 # one_line FILE: the file holds exactly one line.

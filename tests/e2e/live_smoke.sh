@@ -11,14 +11,8 @@ set -uo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xserver.sh"
-keep_shots=1
-shots=${2:-}
-if [ -z "$shots" ]; then
-  shots=$(mktemp -d)
-  keep_shots=0
-  cleanup_hooks+=('rm -rf "$shots"')
-fi
-mkdir -p "$shots"
+output_folder "${2:-}"
+shots=$out
 
 start_xvfb
 export SDL_AUDIODRIVER=dummy

@@ -19,13 +19,8 @@ probe=$2
 capture=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xserver.sh"
-out=${4:-}
+output_folder "${4:-}"
 seconds=${5:-27}
-if [ -z "$out" ]; then
-  out=$(mktemp -d)
-  cleanup_hooks+=('rm -rf "$out"')
-fi
-mkdir -p "$out"
 
 start_xvfb
 export SDL_AUDIODRIVER=disk

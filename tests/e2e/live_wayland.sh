@@ -14,13 +14,9 @@ program=$1
 module=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wayland.sh"
-shots=${3:-}
+output_folder "${3:-}"
+shots=$out
 seconds=${4:-6}
-if [ -z "$shots" ]; then
-  shots=$(mktemp -d)
-  cleanup_hooks+=('rm -rf "$shots"')
-fi
-mkdir -p "$shots"
 
 start_weston "$module"
 export SDL_AUDIODRIVER=dummy

@@ -9,20 +9,10 @@ done
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$e2e_dir/checks.sh"
 
-pid=
 weston_pid=
 runtime=
-cleanup_hooks=()
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-  # The hooks end what else was started before anything is waited for.
-  local hook
-  for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
-  wait 2>/dev/null
-  [ -n "$runtime" ] && rm -rf "$runtime"
-}
-trap cleanup EXIT
+cleanup_hooks+=('[ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null')
+final_hooks+=('[ -n "$runtime" ] && rm -rf "$runtime"')
 
 # start_weston MODULE [WIDTH HEIGHT]: the compositor on a runtime folder of its
 # own, drawing with the CPU so that screenshots work; nothing of an X server.

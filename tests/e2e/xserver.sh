@@ -8,20 +8,10 @@ done
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$e2e_dir/checks.sh"
 
-pid=
 xvfb=
 displayfile=
-cleanup_hooks=()
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  # The hooks end what else was started before anything is waited for.
-  local hook
-  for hook in "${cleanup_hooks[@]}"; do eval "$hook"; done
-  wait 2>/dev/null
-  [ -n "$displayfile" ] && rm -f "$displayfile"
-}
-trap cleanup EXIT
+cleanup_hooks+=('[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null')
+final_hooks+=('[ -n "$displayfile" ] && rm -f "$displayfile"')
 
 # start_xvfb [WxH]: a free display of our own (1024x768 unless given), in DISPLAY.
 start_xvfb() {

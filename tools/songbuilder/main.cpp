@@ -6,14 +6,15 @@
 // The packed patterns must fill exactly the room the image leaves them. The XM
 // packing writes a cell in 1 to 5 bytes, so the music is packed as tightly as
 // it goes and the rest is taken up by writing some empty fields explicitly.
-// The program pads the cells at start-up as pack_patterns does here (see
-// music/song_image.cpp); this tool checks that the padded patterns fit.
+// The program pads the cells at start-up (music/song_padding.cpp); this tool
+// checks with the same code that the padded patterns fit.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "music/song_data.h"
 #include "tools/songbuilder/layout.h"
 #include "tools/songbuilder/score.h"
 
@@ -46,18 +47,16 @@ int natural_size(const Cell& c) {
     return present == 5 ? 5 : 1 + present;
 }
 
-// Writes a cell in exactly size bytes (natural_size(c) .. 5): fields beyond the
-// present ones are written as explicit zeros, which mean the same as absent.
-void pack_cell(std::vector<uint8_t>& out, const Cell& c, int size) {
+// Writes a cell as tightly as it goes (natural_size(c) bytes): a mark byte and
+// the fields present, or all five fields where that is no longer.
+void pack_cell(std::vector<uint8_t>& out, const Cell& c) {
     const uint8_t values[5] = {c.note, c.instrument, c.volume, c.effect, c.param};
-    if (size == 5 && fields_present(c) != 0) {
+    const int mask = fields_present(c);
+    if (natural_size(c) == 5 && mask != 0) {
         // The unpacked form: the note byte (bit 7 clear) and the four others.
         out.insert(out.end(), values, values + 5);
         return;
     }
-    int mask = fields_present(c);
-    for (int bit = 0; __builtin_popcount(static_cast<unsigned>(mask)) < size - 1; ++bit)
-        mask |= 1 << bit;
     out.push_back(static_cast<uint8_t>(0x80 | mask));
     for (int f = 0; f < 5; ++f)
         if (mask & (1 << f)) out.push_back(values[f]);
@@ -84,11 +83,16 @@ std::vector<uint8_t> module_header() {
 }
 
 // Packed data of every pattern, in exactly PACKED_PATTERN_BYTES in all.
-bool pack_patterns(const Song& song, std::vector<uint8_t>& out, uint32_t& natural) {
-    natural = 0;
+// The cells of every pattern in order, each packed as tightly as it goes, and
+// their size in all; false when they cannot fill the room the image leaves the
+// patterns, padded by the program's own rule (music/song_padding.cpp).
+bool pack_patterns(const Song& song, const std::vector<uint8_t>& header,
+                   std::vector<uint8_t>& cells) {
+    cells.clear();
     for (const Pattern& p : song.orders)
         for (const auto& row : p)
-            for (const Cell& c : row) natural += static_cast<uint32_t>(natural_size(c));
+            for (const Cell& c : row) pack_cell(cells, c);
+    const uint32_t natural = static_cast<uint32_t>(cells.size());
     if (natural > PACKED_PATTERN_BYTES) {
         std::fprintf(
             stderr,
@@ -97,39 +101,16 @@ bool pack_patterns(const Song& song, std::vector<uint8_t>& out, uint32_t& natura
             natural, PACKED_PATTERN_BYTES, natural - PACKED_PATTERN_BYTES);
         return false;
     }
-    // The spare bytes are shared out evenly over the patterns, and within each
-    // pattern over its cells from the first row on, so that no pattern's size
-    // field comes near its limit.
-    uint32_t spare = PACKED_PATTERN_BYTES - natural;
-    for (int o = 0; o < ORDERS; ++o) {
-        uint32_t share = spare / static_cast<uint32_t>(ORDERS - o);
-        spare -= share;
-        std::vector<uint8_t> data;
-        std::vector<int> sizes;
-        for (const auto& row : song.orders[o])
-            for (const Cell& c : row) sizes.push_back(natural_size(c));
-        // Grow every cell by one byte per round, in order, until the share is used.
-        while (share > 0) {
-            bool grown = false;
-            for (int& s : sizes) {
-                if (share == 0) break;
-                if (s < 5) ++s, --share, grown = true;
-            }
-            if (!grown) break;
-        }
-        if (share > 0) {
-            std::fprintf(stderr, "vantor-songbuilder: pattern %d cannot take %u more bytes\n", o,
-                         share);
-            return false;
-        }
-        size_t k = 0;
-        for (const auto& row : song.orders[o])
-            for (const Cell& c : row) pack_cell(data, c, sizes[k++]);
-        put32(out, PATTERN_HEADER_SIZE);
-        out.push_back(0); // packing type
-        put16(out, ROWS);
-        put16(out, static_cast<uint32_t>(data.size()));
-        out.insert(out.end(), data.begin(), data.end());
+    // The spare bytes go evenly to every pattern; one whose cells are already
+    // near their widest cannot take its share.
+    std::vector<uint8_t> head(PATTERNS_END);
+    if (!vantor::pad_patterns(header.data(), cells.data(), natural, head.data())) {
+        std::fprintf(stderr,
+                     "vantor-songbuilder: the patterns cannot be padded to fill their room: "
+                     "some pattern has too few cells that can grow for its share of %u spare "
+                     "bytes\n",
+                     PACKED_PATTERN_BYTES - natural);
+        return false;
     }
     return true;
 }
@@ -219,19 +200,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the song breaks its rules:\n%s", argv[1], faults.c_str());
         return 1;
     }
-    std::vector<uint8_t> head = module_header();
-    const std::vector<uint8_t> header = head;
-    uint32_t natural = 0;
-    if (!pack_patterns(song, head, natural)) return 1;
+    const std::vector<uint8_t> header = module_header();
     std::vector<uint8_t> cells;
-    for (const Pattern& p : song.orders)
-        for (const auto& row : p)
-            for (const Cell& c : row) pack_cell(cells, c, natural_size(c));
-    if (head.size() != PATTERNS_END) {
-        std::fprintf(stderr, "vantor-songbuilder: patterns end at %zu, not %u\n", head.size(),
-                     PATTERNS_END);
-        return 1;
-    }
+    if (!pack_patterns(song, header, cells)) return 1;
+    const uint32_t natural = static_cast<uint32_t>(cells.size());
     const std::vector<uint8_t> instruments = instrument_headers();
 
     const std::string tmp = std::string(argv[2]) + ".tmp";
@@ -244,8 +216,9 @@ int main(int argc, char** argv) {
     std::fprintf(f, "// Packed pattern data: %u bytes as the music needs, %u in the image.\n",
                  natural, PACKED_PATTERN_BYTES);
     std::fprintf(f, "#include \"music/song_data.h\"\n\nnamespace vantor {\n\n");
-    std::fprintf(f, "static_assert(SONG_HEADER_SIZE == %u && SONG_ORDERS == %d && SONG_ROWS == %d &&\n"
-                    "              SONG_CHANNELS == %d && SONG_PATTERNS_END == %u);\n\n",
+    std::fprintf(f,
+                 "static_assert(SONG_HEADER_SIZE == %u && SONG_ORDERS == %d && SONG_ROWS == %d &&\n"
+                 "              SONG_CHANNELS == %d && SONG_PATTERNS_END == %u);\n\n",
                  HEADER_SIZE, ORDERS, ROWS, CHANNELS, PATTERNS_END);
     write_array(f, "song_module_header", header);
     write_array(f, "song_cells", cells);

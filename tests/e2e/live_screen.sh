@@ -99,7 +99,7 @@ for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || fail "the program ended before its window (--start)"
   sleep 0.05
 done
-demo=$(wait_window " Vantor" 1) || fail "no demo window (--start)"
+demo=$(wait_window " Vantor" 5) || fail "no demo window (--start)"
 [ -z "$dialog_seen" ] || fail "--start opened the options dialog"
 sleep 1
 read -r dx dy dw dh <<<"$(geometry "$demo")"

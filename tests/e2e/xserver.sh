@@ -29,10 +29,19 @@ start_xvfb() {
 window_id() {
   xwininfo -root -children | awk -v name=" \"$1\": " 'index($0, name) { print $1; exit }'
 }
+# viewable_window NAME: the same, among the windows on screen only. SDL may
+# replace its hidden window with a new one as the renderer needs, and keys
+# sent to the first would go nowhere.
+viewable_window() {
+  local id
+  for id in $(xwininfo -root -children | awk -v name=" \"$1\": " 'index($0, name) { print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
+  done
+}
 wait_window() { # NAME SECONDS
   local id
   for _ in $(seq $(($2 * 20))); do
-    id=$(window_id "$1")
+    id=$(viewable_window "$1")
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.05

@@ -37,6 +37,20 @@ mean_level() {
 max_level() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:int(255*maxima)]' info:
 }
+# check_dot_grid FILE: a 1024x768 screenshot of the show in full screen: the
+# 640x400 picture centred, lit only on even rows and columns (the dot grid),
+# black around it.
+check_dot_grid() {
+  local picture odd_row odd_column top_band left_band
+  picture=$(mean_level "$1" 192 184 640 400)
+  odd_row=$(max_level "$1" 192 185 640 1)
+  odd_column=$(max_level "$1" 193 184 1 400)
+  top_band=$(max_level "$1" 0 0 1024 184)
+  left_band=$(max_level "$1" 0 0 192 768)
+  echo "full screen: picture $picture, odd row $odd_row, odd column $odd_column, bands $top_band $left_band"
+  [ "$picture" -gt 0 ] && [ "$odd_row" = 0 ] && [ "$odd_column" = 0 ] && [ "$top_band" = 0 ] &&
+    [ "$left_band" = 0 ] || fail "not the full-screen dot grid"
+}
 # region_hash FILE X Y W H
 region_hash() { convert "$1" -crop "$4x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1; }
 # exit_code_within SECONDS: waits for the program, sets code to its exit code.

@@ -114,14 +114,7 @@ read -r dx dy dw dh <<<"$(geometry "$demo")"
 echo "full-screen window ${dw}x${dh}"
 [ "$dw" = 1024 ] && [ "$dh" = 768 ] || fail "full screen covers ${dw}x${dh}"
 import -window root "$shots/fullscreen.png"
-picture=$(mean_level "$shots/fullscreen.png" 192 184 640 400)
-odd_row=$(max_level "$shots/fullscreen.png" 192 185 640 1)
-odd_column=$(max_level "$shots/fullscreen.png" 193 184 1 400)
-top_band=$(max_level "$shots/fullscreen.png" 0 0 1024 184)
-left_band=$(max_level "$shots/fullscreen.png" 0 0 192 768)
-echo "full screen: picture $picture, odd row $odd_row, odd column $odd_column, bands $top_band $left_band"
-[ "$picture" -gt 0 ] && [ "$odd_row" = 0 ] && [ "$odd_column" = 0 ] && [ "$top_band" = 0 ] &&
-  [ "$left_band" = 0 ] || fail "not the full-screen dot grid"
+check_dot_grid "$shots/fullscreen.png"
 close_window "$demo"
 exit_code_within 1 || fail "still running 1 s after closing the window"
 [ "$code" = 1 ] || fail "exit code $code after closing the window, not 1"

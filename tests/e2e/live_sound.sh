@@ -47,15 +47,6 @@ show_for() {
   done
 }
 
-end_with_escape() { # DEMO_ID
-  read -r dx dy dw dh <<<"$(geometry "$1")"
-  xdotool mousemove $((dx + dw / 2)) $((dy + dh / 2))
-  xdotool windowfocus "$1" 2>/dev/null
-  xdotool key Escape
-  exit_code_within 1 || fail "still running 1 s after Escape"
-  [ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
-}
-
 # Run 1: the real program, 22050 Hz mono. The rate list opens over its current
 # entry, one entry up is 22050 Hz; the Stereo box is below the list.
 export SDL_DISKAUDIOFILE="$out/live_22050_mono.raw"

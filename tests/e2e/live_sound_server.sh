@@ -47,13 +47,11 @@ wait_sound() {
   done
   return 1
 }
-end_with_escape() { # DEMO_ID
-  read -r dx dy dw dh <<<"$(geometry "$1")"
-  xdotool mousemove $((dx + dw / 2)) $((dy + dh / 2))
-  xdotool windowfocus "$1" 2>/dev/null
-  xdotool key Escape
-  exit_code_within 2 || fail "still running 2 s after Escape"
-  [ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
+# show_started WHAT: the show's window is up (its id in demo) and its sound
+# stream on the server.
+show_started() {
+  demo=$(wait_window " Vantor" 30) || fail "no demo window ($1)"
+  wait_sound 10 || fail "no sound stream on the server ($1)"
 }
 # level_of RAW: the RMS of 16-bit samples.
 level_of() {
@@ -74,11 +72,10 @@ sleep 0.2
 xdotool key Return
 sleep 0.3
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (48000 Hz)"
-wait_sound 10 || fail "no sound stream on the server"
+show_started "48000 Hz"
 echo "the sound plays through the server, on sink $(playing_on)"
 sleep "$seconds"
-end_with_escape "$demo"
+end_with_escape "$demo" 2
 python3 "$here/sound_check.py" --live "$played" --rate 48000 --channels 2 \
   --offline "$out/offline_48000_stereo.wav" --min-seconds $((seconds - 2)) \
   --av-log "$VANTOR_AV_LOG" --max-av-ms "${AV_LIMIT_MS:-20}" \
@@ -91,8 +88,7 @@ export VANTOR_AV_LOG="$out/av_faults.log"
 pid=$!
 open_options
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (faults)"
-wait_sound 10 || fail "no sound stream on the server (faults)"
+show_started "faults"
 sleep 3
 pactl unload-module "$sink_module"
 echo "the sink is gone"
@@ -116,7 +112,7 @@ timeout -s INT 2 parecord --latency-msec=20 -d vantor_e2e_3.monitor --raw --rate
 level=$(level_of "$out/after_faults.raw")
 echo "after the faults: level $level"
 [ "$level" -gt 100 ] || fail "no sound on the new server"
-end_with_escape "$demo"
+end_with_escape "$demo" 2
 python3 "$here/position_check.py" "$VANTOR_AV_LOG" || fail "the show did not keep time"
 
 # Run 3: the same through SDL's own PulseAudio driver, which reports the
@@ -127,8 +123,7 @@ SDL_AUDIODRIVER=pulseaudio "$probe" &
 pid=$!
 open_options
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (SDL's driver)"
-wait_sound 10 || fail "no sound stream on the server (SDL's driver)"
+show_started "SDL's driver"
 sleep 2
 stop_pulse
 echo "the server is gone (SDL's driver)"
@@ -138,7 +133,7 @@ new_sink vantor_e2e_4
 wait_playing_on "$(sink_index vantor_e2e_4)" 5 || fail "SDL's driver did not come back with the server"
 echo "the sound is back through SDL's driver"
 sleep 1
-end_with_escape "$demo"
+end_with_escape "$demo" 2
 python3 "$here/position_check.py" "$VANTOR_AV_LOG" || fail "the show did not keep time (SDL's driver)"
 
 # Run 4: Escape while the server is away.
@@ -146,11 +141,10 @@ python3 "$here/position_check.py" "$VANTOR_AV_LOG" || fail "the show did not kee
 pid=$!
 open_options
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (run 4)"
-wait_sound 10 || fail "no sound stream on the server (run 4)"
+show_started "run 4"
 sleep 1
 stop_pulse
 sleep 1.5
-end_with_escape "$demo"
+end_with_escape "$demo" 2
 echo "Escape with the server away: exit code 1"
 echo "PASS"

@@ -129,14 +129,7 @@ echo "full-screen window ${ww}x${wh} at $wx,$wy"
 [ "$ww" = 1024 ] && [ "$wh" = 768 ] && [ "$wx" = 0 ] && [ "$wy" = 0 ] ||
   fail "full screen covers ${ww}x${wh} at $wx,$wy"
 screenshot "$shots/fullscreen.png"
-picture=$(mean_level "$shots/fullscreen.png" 192 184 640 400)
-odd_row=$(max_level "$shots/fullscreen.png" 192 185 640 1)
-odd_column=$(max_level "$shots/fullscreen.png" 193 184 1 400)
-top_band=$(max_level "$shots/fullscreen.png" 0 0 1024 184)
-left_band=$(max_level "$shots/fullscreen.png" 0 0 192 768)
-echo "full screen: picture $picture, odd row $odd_row, odd column $odd_column, bands $top_band $left_band"
-[ "$picture" -gt 0 ] && [ "$odd_row" = 0 ] && [ "$odd_column" = 0 ] && [ "$top_band" = 0 ] &&
-  [ "$left_band" = 0 ] || fail "not the full-screen dot grid"
+check_dot_grid "$shots/fullscreen.png"
 close_window " Vantor"
 ended_with "the close request in full screen"
 

@@ -55,6 +55,17 @@ geometry() { # ID -> "x y w h"
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 # close_window ID: what the window's close box does.
 close_window() { python3 "$e2e_dir/wm_close.py" "$1"; }
+# end_with_escape ID [SECONDS]: Escape over the show's window ends it, with
+# exit code 1, within SECONDS (default 1).
+end_with_escape() {
+  local limit=${2:-1}
+  read -r dx dy dw dh <<<"$(geometry "$1")"
+  xdotool mousemove $((dx + dw / 2)) $((dy + dh / 2))
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool key Escape
+  exit_code_within "$limit" || fail "still running $limit s after Escape"
+  [ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
+}
 options_title='Quandrel -> Vantor 64k'
 # Positions inside the options dialog (after open_options): Windowed, Fullscreen
 # and Doubled in the Options group at the left, START and About at the right.

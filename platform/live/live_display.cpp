@@ -108,16 +108,30 @@ void size_surface(int bits) {
     std::memset(surface, 0, sizeof surface);
 }
 
-// The bit depth the desktop under the window gives a layout; 0 when the
-// layout cannot run on it.
-int desktop_bits(bool full) {
-    SDL_DisplayMode desktop;
+// The display the window is on; the first one when SDL cannot tell.
+int window_display() {
     const int display = SDL_GetWindowDisplayIndex(window);
-    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) != 0) return 0;
+    return display < 0 ? 0 : display;
+}
+
+bool window_desktop_mode(SDL_DisplayMode* desktop) {
+    return SDL_GetDesktopDisplayMode(window_display(), desktop) == 0;
+}
+
+// The bit depth a desktop mode gives a layout; 0 when the layout cannot run on
+// it.
+int bits_of(const SDL_DisplayMode& desktop, bool full) {
     int bpp = 0;
     Uint32 red = 0, green = 0, blue = 0, alpha = 0;
     SDL_PixelFormatEnumToMasks(desktop.format, &bpp, &red, &green, &blue, &alpha);
     return choose_display_bits(SDL_BYTESPERPIXEL(desktop.format), red, green, blue, full);
+}
+
+// The bit depth the desktop under the window gives a layout; 0 when the
+// layout cannot run on it or the desktop cannot be read.
+int desktop_bits(bool full) {
+    SDL_DisplayMode desktop;
+    return window_desktop_mode(&desktop) ? bits_of(desktop, full) : 0;
 }
 
 // Full screen on X11. SDL asks the window manager too, but then waits up to
@@ -198,9 +212,8 @@ void restore_window_place(const SDL_Rect& bounds) {
 
 // Full screen on or off for the demo window. False when it could not be done.
 bool set_full_screen(bool on, bool mapped) {
-    const int display = SDL_GetWindowDisplayIndex(window);
     SDL_Rect bounds{0, 0, 0, 0};
-    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    SDL_GetDisplayBounds(window_display(), &bounds);
     Display* x_display = nullptr;
     Window xwindow = 0;
     if (on_x11 && x11_target(&x_display, &xwindow)) {
@@ -244,10 +257,7 @@ void switch_layout() {
     SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
     fullscreen = full ? 1 : 0;
     size_surface(bits);
-    if (texture) SDL_DestroyTexture(texture);
-    texture = nullptr;
-    surface_lost = !create_texture(); // restored at the next lock or blit
-    upload_surface();
+    if (!restore_surfaces()) surface_lost = true; // tried again at the next lock or blit
 }
 
 bool is_switch_key(const SDL_KeyboardEvent& key) {
@@ -349,16 +359,10 @@ int setup_display() {
     set_window_icon();
 
     SDL_DisplayMode desktop;
-    int display = SDL_GetWindowDisplayIndex(window);
-    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) != 0)
-        return display_failure();
+    if (!window_desktop_mode(&desktop)) return display_failure();
     // The desktop's format decides before any renderer is tried: one that
     // cannot run a window gets the message that says why.
-    int bpp = 0;
-    Uint32 red = 0, green = 0, blue = 0, alpha = 0;
-    SDL_PixelFormatEnumToMasks(desktop.format, &bpp, &red, &green, &blue, &alpha);
-    display_bits =
-        choose_display_bits(SDL_BYTESPERPIXEL(desktop.format), red, green, blue, fullscreen != 0);
+    display_bits = bits_of(desktop, fullscreen != 0);
     if (display_bits == 0) {
         show_message_box("Sorry!\nVideo mode not supported!\nTry to change Desktop color depth!",
                          "Error!", true);

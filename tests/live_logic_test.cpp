@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 
 #include "core/frame.h"
 #include "core/precalc.h"
@@ -80,12 +81,24 @@ TEST(LiveGeometry, WindowIsCentredWithTruncatedHalves) {
     EXPECT_EQ(odd.y, 383 - 100);
 }
 
+// An output size and where the picture goes on it.
+struct PlacementCase {
+    int out_w, out_h;
+    PixelRect rect;
+};
+
+void expect_placements(PixelRect (*place)(int, int), std::span<const PlacementCase> cases) {
+    for (const PlacementCase& c : cases) {
+        const PixelRect r = place(c.out_w, c.out_h);
+        EXPECT_EQ(r.x, c.rect.x) << c.out_w << "x" << c.out_h;
+        EXPECT_EQ(r.y, c.rect.y) << c.out_w << "x" << c.out_h;
+        EXPECT_EQ(r.w, c.rect.w) << c.out_w << "x" << c.out_h;
+        EXPECT_EQ(r.h, c.rect.h) << c.out_w << "x" << c.out_h;
+    }
+}
+
 TEST(LiveGeometry, FullScreenTakesTheLargestWholeFactor) {
-    struct Case {
-        int out_w, out_h;
-        PixelRect rect;
-    };
-    const Case cases[] = {
+    const PlacementCase cases[] = {
         {640, 480, {0, 0, 640, 480}},
         {1024, 768, {192, 144, 640, 480}},
         {1920, 1080, {320, 60, 1280, 960}},
@@ -95,21 +108,11 @@ TEST(LiveGeometry, FullScreenTakesTheLargestWholeFactor) {
         {600, 480, {0, 15, 600, 450}}, // smaller than the picture: fitted, same shape
         {0, 0, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        const PixelRect r = fullscreen_rect(c.out_w, c.out_h);
-        EXPECT_EQ(r.x, c.rect.x) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(r.y, c.rect.y) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(r.w, c.rect.w) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(r.h, c.rect.h) << c.out_w << "x" << c.out_h;
-    }
+    expect_placements(fullscreen_rect, cases);
 }
 
 TEST(LiveGeometry, WindowPictureTakesTheLargestWholeFactor) {
-    struct Case {
-        int out_w, out_h;
-        PixelRect rect;
-    };
-    const Case cases[] = {
+    const PlacementCase cases[] = {
         {320, 200, {0, 0, 320, 200}},
         {640, 400, {0, 0, 640, 400}},     // the doubled window
         {639, 400, {159, 100, 320, 200}}, // a pixel short of twice: once, centred
@@ -122,13 +125,7 @@ TEST(LiveGeometry, WindowPictureTakesTheLargestWholeFactor) {
         {1, 1, {0, 0, 1, 0}},
         {-5, 200, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        const PixelRect r = window_picture_rect(c.out_w, c.out_h);
-        EXPECT_EQ(r.x, c.rect.x) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(r.y, c.rect.y) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(r.w, c.rect.w) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(r.h, c.rect.h) << c.out_w << "x" << c.out_h;
-    }
+    expect_placements(window_picture_rect, cases);
 }
 
 TEST(LiveGeometry, DisplayBitsFromTheDesktopFormat) {

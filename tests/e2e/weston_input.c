@@ -53,19 +53,15 @@ static void now(struct timespec *t)
     clock_gettime(CLOCK_MONOTONIC, t);
 }
 
-/* The window with that title, or NULL; its view in *view_out. */
-static struct weston_desktop_surface *find_window(struct input_module *m, const char *title,
-                                                  struct weston_view **view_out)
+/* The window with that title, or NULL. */
+static struct weston_desktop_surface *find_window(struct input_module *m, const char *title)
 {
     struct weston_view *view;
     wl_list_for_each(view, &m->compositor->view_list, link) {
         struct weston_desktop_surface *d = weston_surface_get_desktop_surface(view->surface);
         const char *t = d ? weston_desktop_surface_get_title(d) : NULL;
-        if (t && strcmp(t, title) == 0) {
-            if (view_out)
-                *view_out = view;
+        if (t && strcmp(t, title) == 0)
             return d;
-        }
     }
     return NULL;
 }
@@ -131,7 +127,7 @@ static void run_command(struct input_module *m, char *line)
     } else if (sscanf(line, "click %lf %lf", &x, &y) == 2) {
         click(m, x, y);
     } else if (strncmp(line, "close ", 6) == 0) {
-        struct weston_desktop_surface *d = find_window(m, line + 6, NULL);
+        struct weston_desktop_surface *d = find_window(m, line + 6);
         if (d)
             weston_desktop_surface_close(d);
     } else if (strncmp(line, "list ", 5) == 0) {

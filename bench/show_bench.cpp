@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/step_record.h"
 #include "core/frame.h"
 #include "core/precalc.h"
 #include "core/settings.h"
@@ -30,7 +31,6 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-constexpr int STEPS = 14;
 constexpr int SHOW_FPS = 60;
 
 alignas(64) uint32_t copy_source[SCREEN_PIXELS];
@@ -50,13 +50,6 @@ double copy_image_seconds() {
     const double a = thread_seconds();
     for (int i = 0; i < 4; ++i) copy_image();
     return (thread_seconds() - a) / 4;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    const size_t mid = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(mid), v.end());
-    return v[mid];
 }
 
 // The offline platform's pacing is already a no-op (its retrace wait returns
@@ -128,21 +121,13 @@ BENCHMARK(BM_WholeShowWithSound)->Unit(benchmark::kMillisecond)->Iterations(1);
 // song up to the frame's position reads, about 1/60 s of sound). One image copy is timed
 // after every frame, outside the frame times, so both see the same load.
 struct StepRecord {
-    std::vector<double> frame_seconds[STEPS + 1];
+    StepFrames frames{thread_seconds};
     std::vector<double> copy_seconds;
-    double last = 0.0;
-    int last_step = -1;
 };
 
 void record_present(const OfflineFrame&, void* user) {
     auto& r = *static_cast<StepRecord*>(user);
-    const double now = thread_seconds();
-    const int step = current_step;
-    if (step >= 1 && step <= STEPS && step == r.last_step)
-        r.frame_seconds[step].push_back(now - r.last);
-    r.last_step = step;
-    r.copy_seconds.push_back(copy_image_seconds());
-    r.last = thread_seconds();
+    r.frames.present([&r] { r.copy_seconds.push_back(copy_image_seconds()); });
 }
 
 // VANTOR_BENCH_SHOW_RUNS (default 1) offline runs of the show, recorded once
@@ -155,7 +140,7 @@ const StepRecord& step_record() {
         const int runs = env ? std::max(1, std::atoi(env)) : 1;
         for (int run = 0; run < runs; ++run) {
             start_show(record_present, record);
-            record->last_step = -1;
+            record->frames.start_run();
             run_demo();
             end_show();
         }
@@ -174,15 +159,15 @@ BENCHMARK(BM_ImageCopy)->Unit(benchmark::kMicrosecond);
 void BM_StepFrame(benchmark::State& state) {
     const int step = static_cast<int>(state.range(0));
     const StepRecord& r = step_record();
-    const double frame = median(r.frame_seconds[step]);
+    const double frame = median(r.frames.frame[step]);
     const double copy = median(r.copy_seconds);
     for (auto _ : state) state.SetIterationTime(frame);
-    state.counters["frames"] = static_cast<double>(r.frame_seconds[step].size());
+    state.counters["frames"] = static_cast<double>(r.frames.frame[step].size());
     state.counters["copy_us"] = copy * 1e6;
     state.counters["ratio"] = copy > 0 ? frame / copy : 0.0;
 }
 BENCHMARK(BM_StepFrame)
-    ->DenseRange(1, STEPS)
+    ->DenseRange(1, SHOW_STEPS)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -280,13 +280,9 @@ void add_sound(Job* j, uint64_t until) {
     if (run.samples_written >= until) return;
     const uint64_t n = until - run.samples_written;
     j->sound.resize(static_cast<size_t>(n) * run.channels);
-    for (uint64_t done = 0; done < n;) {
-        const uint32_t part = static_cast<uint32_t>(n - done < 4096 ? n - done : 4096);
-        capture_sound_samples(run.samples_written + done, part, run.channels, run.o->fps,
-                              run.o->rate, j->sound.data() + done * run.channels);
-        done += part;
-    }
     j->sound_frames = static_cast<uint32_t>(n);
+    capture_sound_samples(run.samples_written, j->sound_frames, run.channels, run.o->fps,
+                          run.o->rate, j->sound.data());
     run.samples_written = until;
 }
 

@@ -110,12 +110,9 @@ const char capture_usage[] =
 // (4 ms against 0.4 ms here): beside the show on two cores it cannot keep to
 // eight times real time.
 const CapturePreset capture_presets[PRESET_COUNT] = {
-    {"web", "1920x1200 H.264 4:2:0 and AAC for uploading", 6, 60, "libx264", "aac", "yuv420p", 22,
-     "ultrafast", 192000, false},
-    {"archive", "the native 320x200, lossless: FFmpeg's Huffyuv and FLAC (for .mkv)", 1, 60,
-     "ffvhuff", "flac", nullptr, -1, nullptr, 0, true},
-    {"preview", "640x400 at 30 fps, small and quick", 2, 30, "libx264", "aac", "yuv420p", 26,
-     "superfast", 96000, false},
+    {"web", 6, 60, "libx264", "aac", "yuv420p", 22, "ultrafast", 192000, false},
+    {"archive", 1, 60, "ffvhuff", "flac", nullptr, -1, nullptr, 0, true},
+    {"preview", 2, 30, "libx264", "aac", "yuv420p", 26, "superfast", 96000, false},
 };
 
 namespace {
@@ -207,7 +204,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
                                   size_t size) {
     *o = CaptureOptions{};
     if (size) message[0] = 0;
-    bool scale_given = false, fps_given = false, lossless_given = false;
+    bool scale_given = false, fps_given = false;
     // value(n): the n-th argument after the option, checked to exist.
     int i = 1;
     auto need = [&](int count) {
@@ -231,7 +228,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
         } else if (is(a, "--mono")) {
             o->mono = true;
         } else if (is(a, "--lossless")) {
-            o->lossless = lossless_given = true;
+            o->lossless = true;
         } else if (is(a, "--vfr")) {
             o->vfr = true;
         } else if (is(a, "--fps")) {
@@ -331,23 +328,31 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
         for (const CapturePreset& c : capture_presets)
             if (is(o->preset, c.name)) p = &c;
         if (!p) {
-            say(message, size, "unknown preset '%s': choose web, archive or preview", o->preset);
+            // The names as the table lists them: "web, archive or preview".
+            char names[100] = "";
+            for (int k = 0; k < PRESET_COUNT; ++k) {
+                const char* joint = k == 0 ? "" : k == PRESET_COUNT - 1 ? " or " : ", ";
+                const size_t len = std::strlen(names);
+                std::snprintf(names + len, sizeof names - len, "%s%s", joint,
+                              capture_presets[k].name);
+            }
+            say(message, size, "unknown preset '%s': choose %s", o->preset, names);
             return ParseResult::error;
         }
-        // Every part the command line leaves open comes from the preset.
+        // Every part the command line leaves open comes from the preset; until
+        // here o->lossless is what the command line said.
         if (!scale_given) o->scale = p->scale;
         if (!fps_given) o->fps = p->fps;
         if (!o->video_codec) o->video_codec = p->video_codec;
         if (!o->audio_codec) o->audio_codec = p->audio_codec;
-        if (!o->pixel_format && !lossless_given) o->pixel_format = p->pixel_format;
-        if (o->crf < 0 && !lossless_given) o->crf = p->crf;
+        if (!o->pixel_format && !o->lossless) o->pixel_format = p->pixel_format;
+        if (o->crf < 0 && !o->lossless) o->crf = p->crf;
         o->encoder_speed = p->encoder_speed;
         o->audio_bitrate = p->audio_bitrate;
-        if (!lossless_given) o->lossless = p->lossless;
-        scale_given = true;
+        o->lossless = o->lossless || p->lossless;
     }
     // One pixel of the show stays a whole 2x2 block of the 4:2:0 colour planes.
-    if (o->video && !scale_given) o->scale = 2;
+    if (o->video && !o->preset && !scale_given) o->scale = 2;
     if (o->dump_song || o->dump_precalc) return ParseResult::run;
     if (!o->hashes && !o->video && !o->png_dir && !o->wav && o->still_count == 0) {
         say(message, size, "nothing to capture: choose --video, --png, --wav, --still or --hashes");

@@ -56,7 +56,6 @@ struct CaptureOptions {
 // command line win over it.
 struct CapturePreset {
     const char* name;
-    const char* use;
     int scale, fps;
     const char* video_codec;
     const char* audio_codec;

@@ -130,23 +130,14 @@ bool encode(VideoWriter* v, AVCodecContext* c, AVStream* st, AVFrame* f) {
 bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
     const AVOutputFormat* f = v->format->oformat;
     const AVCodec* codec = pick_video_codec(f, s);
-    if (!codec) {
-        if (s.video_codec) {
-            std::snprintf(v->error, sizeof v->error,
-                          "this libavcodec has no video encoder named '%s'", s.video_codec);
-            return false;
-        }
+    // video_check has refused a named encoder or pixel format that cannot work;
+    // any other pixel format comes from the encoder's own list.
+    if (!codec)
         return refuse(v, f->video_codec == AV_CODEC_ID_NONE
                              ? "this container holds no video"
                              : "this libavcodec has no encoder for the container's video "
                                "(Debian: install libavcodec-extra)");
-    }
     const AVPixelFormat pix = pick_pixel_format(codec, s);
-    if (pix == AV_PIX_FMT_NONE || !in_list(codec->pix_fmts, pix)) {
-        std::snprintf(v->error, sizeof v->error, "%s does not take pixel format '%s'", codec->name,
-                      s.pixel_format ? s.pixel_format : "?");
-        return false;
-    }
     // GIF delays count hundredths of a second and players stretch anything
     // under two of them: at most 50 pictures a second, on a constant grid whose
     // rounding the muxer spreads so that the total stays right.
@@ -164,9 +155,9 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         c->height = s.height;
         c->pix_fmt = pix;
         c->sample_aspect_ratio = {1, 1};
-        c->time_base = !v->vfr      ? AVRational{1, v->slot_rate}
-                       : v->on_grid ? AVRational{1, s.fps}
-                                    : AVRational{1, s.fps * UNITS_PER_FRAME};
+        // With vfr the container is no GIF, so the slot rate is the clock's.
+        c->time_base =
+            v->on_grid ? AVRational{1, v->slot_rate} : AVRational{1, s.fps * UNITS_PER_FRAME};
         c->framerate = {v->slot_rate, 1};
         c->gop_size = 2 * v->slot_rate;
         // A fixed thread count: the encoders' output depends on it, and every run
@@ -245,15 +236,9 @@ bool open_audio_stream(VideoWriter* v, const VideoSettings& s) {
     const AVOutputFormat* f = v->format->oformat;
     if (f->audio_codec == AV_CODEC_ID_NONE && !s.audio_codec) return true; // silent container
     const AVCodec* codec = pick_audio_codec(f, s);
-    if (!codec) {
-        if (s.audio_codec) {
-            std::snprintf(v->error, sizeof v->error,
-                          "this libavcodec has no sound encoder named '%s'", s.audio_codec);
-            return false;
-        }
+    if (!codec)
         return refuse(v, "this libavcodec has no encoder for the container's sound "
                          "(Debian: install libavcodec-extra)");
-    }
     AVCodecContext* c = v->audio = avcodec_alloc_context3(codec);
     if (!c) return refuse(v, "out of memory");
     c->sample_fmt = pick_sample_format(codec);
@@ -385,6 +370,7 @@ const char* video_pixel_format(const VideoSettings& s) {
 }
 
 bool video_open(VideoWriter* v, const VideoSettings& s) {
+    if (!video_check(s, v->error, sizeof v->error)) return false;
     v->width = s.width;
     v->height = s.height;
     v->fps = s.fps;
@@ -439,7 +425,6 @@ bool before_picture(VideoWriter* v, uint64_t units) {
 bool after_picture(VideoWriter* v, uint64_t units) {
     if (!v->vfr) {
         v->held = true;
-        v->held_units = units;
         return true;
     }
     int64_t pts = static_cast<int64_t>(units);

@@ -53,7 +53,6 @@ struct VideoWriter {
     int slot_rate = 60;    // constant rate: slots per second
     int64_t next_slot = 0; // the first slot not yet written
     bool held = false;     // a converted picture waits for its slots
-    uint64_t held_units = 0;
     int64_t last_pts = -1;
     int64_t sound_pts = 0;        // in samples of the encoder's rate
     int frame_size = 1024;        // samples per sound frame of the encoder
@@ -70,8 +69,8 @@ bool video_check(const VideoSettings& s, char* message, size_t size);
 // The pixel format video_open will choose, or nullptr when it cannot be known
 // without opening (for the warning about 4:2:0 and single pixels).
 const char* video_pixel_format(const VideoSettings& s);
-// Opens the file and both encoders; false with a message when the container,
-// an encoder or the file cannot be had.
+// Opens the file and both encoders; false with a message when video_check
+// refuses the settings or the container, an encoder or the file cannot be had.
 bool video_open(VideoWriter* v, const VideoSettings& s);
 // True once the file exists, even when opening failed later (to remove it).
 bool video_file_created(const VideoWriter* v);

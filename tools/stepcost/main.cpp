@@ -9,14 +9,12 @@
 //   vantor-stepcost [RUNS]    prints "step frames ms_per_frame" per step
 #include <time.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "bench/step_record.h"
 #include "core/settings.h"
-#include "core/timeline.h"
 #include "gen/sprites.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
@@ -39,35 +37,6 @@ double cpu_ms() {
 
 using namespace vantor;
 
-namespace {
-
-constexpr int STEPS = 14;
-
-struct Record {
-    std::vector<double> frame_ms[STEPS + 1];
-    double last = 0.0;
-    int last_step = -1;
-};
-
-void record_present(const OfflineFrame&, void* user) {
-    auto& r = *static_cast<Record*>(user);
-    const double now = cpu_ms();
-    const int step = current_step;
-    if (step >= 1 && step <= STEPS && step == r.last_step)
-        r.frame_ms[step].push_back(now - r.last);
-    r.last_step = step;
-    r.last = cpu_ms();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    const size_t mid = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
-    return v[mid];
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     int runs = 1;
     if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0))) {
@@ -84,7 +53,10 @@ int main(int argc, char** argv) {
         }
         runs = static_cast<int>(n);
     }
-    Record record;
+    StepFrames record(cpu_ms);
+    auto record_present = [](const OfflineFrame&, void* user) {
+        static_cast<StepFrames*>(user)->present();
+    };
     for (int run = 0; run < runs; ++run) {
         offline_reset_run();
         reset_settings();
@@ -92,12 +64,12 @@ int main(int argc, char** argv) {
         offline_configure(60, 32);
         offline_set_sink(record_present, &record);
         setup_display();
-        record.last_step = -1;
+        record.start_run();
         run_demo();
         offline_set_sink(nullptr, nullptr);
         offline_reset_run();
     }
-    for (int step = 1; step <= STEPS; ++step)
-        std::printf("%d %zu %.4f\n", step, record.frame_ms[step].size(), median(record.frame_ms[step]));
+    for (int step = 1; step <= SHOW_STEPS; ++step)
+        std::printf("%d %zu %.4f\n", step, record.frame[step].size(), median(record.frame[step]));
     return 0;
 }

@@ -19,8 +19,10 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
 }
 
 #include "platform/offline/offline.h"
@@ -369,6 +371,7 @@ TEST_F(CaptureRun, EncoderSettingsItCannotHaveAreRefusedBeforeAnyFile) {
         {{"--video", path("v.mp4"), "--pix-fmt", "pal8"},
          "libx264 does not take pixel format 'pal8'"},
         {{"--video", path("v.mp4"), "--pix-fmt", "rgb-ish"}, "no pixel format named 'rgb-ish'"},
+        {{"--video", path("v.webm"), "--lossless"}, "webm container holds no lossless sound"},
     };
     for (const Bad& c : cases) {
         std::vector<std::string> args = c.args;
@@ -383,6 +386,75 @@ TEST_F(CaptureRun, EncoderSettingsItCannotHaveAreRefusedBeforeAnyFile) {
             << r.err;
         for (const char* name : {"v.mp4", "v.webm", "s.wav", "frames", "still.png"})
             EXPECT_FALSE(fs::exists(path(name))) << c.message << ": " << name;
+    }
+}
+
+// The sound track of a video file decoded to 16-bit samples, interleaved.
+std::string decoded_sound(const std::string& path) {
+    std::string out;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return out;
+    avformat_find_stream_info(f, nullptr);
+    const int index = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        avformat_close_input(&f);
+        return out;
+    }
+    const AVCodecParameters* par = f->streams[index]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, par);
+    avcodec_open2(c, codec, nullptr);
+    SwrContext* swr = nullptr;
+    swr_alloc_set_opts2(&swr, &c->ch_layout, AV_SAMPLE_FMT_S16, c->sample_rate, &c->ch_layout,
+                        c->sample_fmt, c->sample_rate, 0, nullptr);
+    swr_init(swr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto take = [&] {
+        while (avcodec_receive_frame(c, frame) == 0) {
+            std::string part(static_cast<size_t>(frame->nb_samples) * 2 * c->ch_layout.nb_channels,
+                             '\0');
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(part.data())};
+            swr_convert(swr, dst, frame->nb_samples, const_cast<const uint8_t**>(frame->data),
+                        frame->nb_samples);
+            out += part;
+        }
+    };
+    while (av_read_frame(f, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(c, packet) == 0) take();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(c, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&swr);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+    return out;
+}
+
+TEST_F(CaptureRun, LosslessKeepsEverySampleInEachContainer) {
+    // Each container gets the lossless sound it really takes: MP4 holds FLAC
+    // back as experimental and MOV takes it only as MP4; AVI counts FLAC in
+    // whole frames, where the last short one must still come out in order.
+    struct Case {
+        const char* file;
+        const char* sound;
+    };
+    const Case cases[] = {
+        {"v.mp4", "alac"}, {"v.mov", "alac"}, {"v.mkv", "flac"}, {"v.avi", "flac"}};
+    for (const Case& c : cases) {
+        const ToolResult r = run({"--to", "0x0010", "--lossless", "--video", path(c.file), "--wav",
+                                  path("s.wav"), "--force", "--quiet"});
+        ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
+        const Probe p = probe(path(c.file));
+        EXPECT_EQ(p.audio_codec, c.sound) << c.file;
+        EXPECT_EQ(p.pixel_format, "gbrp") << c.file;
+        const std::string wav = read_file(path("s.wav"));
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_TRUE(decoded_sound(path(c.file)) == wav.substr(44)) << c.file;
     }
 }
 

@@ -52,13 +52,50 @@ const AVCodec* pick_video_codec(const AVOutputFormat* f, const VideoSettings& s)
     return avcodec_find_encoder(f->video_codec);
 }
 
+// Whether the container's own set-up takes this sound. Some list a codec and
+// refuse it only when the header is made: MP4 holds FLAC back as experimental,
+// MOV takes FLAC only as MP4.
+bool container_sets_up(const AVOutputFormat* f, const AVCodec* c, const VideoSettings& s) {
+    // The refusal is the answer here, not a message for the user.
+    const int log_level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* trial = nullptr;
+    if (avformat_alloc_output_context2(&trial, f, nullptr, nullptr) < 0 || !trial) {
+        av_log_set_level(log_level);
+        return false;
+    }
+    bool ok = false;
+    AVStream* st = avformat_new_stream(trial, nullptr);
+    if (st && avio_open_dyn_buf(&trial->pb) == 0) {
+        st->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        st->codecpar->codec_id = c->id;
+        st->codecpar->sample_rate = s.rate;
+        av_channel_layout_default(&st->codecpar->ch_layout, s.channels);
+        st->time_base = {1, s.rate};
+        ok = avformat_init_output(trial, nullptr) >= 0;
+        uint8_t* written = nullptr;
+        avio_close_dyn_buf(trial->pb, &written);
+        av_free(written);
+        trial->pb = nullptr;
+    }
+    avformat_free_context(trial);
+    av_log_set_level(log_level);
+    return ok;
+}
+
+// The first lossless sound encoder the container really takes, if any.
+const AVCodec* lossless_sound(const AVOutputFormat* f, const VideoSettings& s) {
+    for (const char* name : {"flac", "alac", "pcm_s16le"}) {
+        const AVCodec* c = avcodec_find_encoder_by_name(name);
+        if (container_takes(f, c) && container_sets_up(f, c, s)) return c;
+    }
+    return nullptr;
+}
+
 const AVCodec* pick_audio_codec(const AVOutputFormat* f, const VideoSettings& s) {
     if (s.audio_codec) return avcodec_find_encoder_by_name(s.audio_codec);
     if (s.lossless) {
-        for (const char* name : {"flac", "alac", "pcm_s16le"}) {
-            const AVCodec* c = avcodec_find_encoder_by_name(name);
-            if (container_takes(f, c)) return c;
-        }
+        if (const AVCodec* c = lossless_sound(f, s)) return c;
     }
     return avcodec_find_encoder(f->audio_codec);
 }
@@ -107,12 +144,29 @@ AVSampleFormat pick_sample_format(const AVCodec* c) {
     return list[0];
 }
 
+// In a coarse time base a short last sound frame and the encoder's closing
+// packet can land on the same time (AVI counts FLAC in whole 4608-sample
+// frames); a container that wants rising times gets the next one.
+void keep_sound_rising(VideoWriter* v) {
+    AVPacket* p = v->packet;
+    if (p->dts == AV_NOPTS_VALUE) return;
+    const bool rising = !(v->format->oformat->flags & AVFMT_TS_NONSTRICT);
+    if (v->sound_dts != INT64_MIN &&
+        (p->dts < v->sound_dts || (rising && p->dts == v->sound_dts))) {
+        const int64_t next = v->sound_dts + (rising ? 1 : 0);
+        if (p->pts != AV_NOPTS_VALUE && p->pts < next) p->pts = next;
+        p->dts = next;
+    }
+    v->sound_dts = p->dts;
+}
+
 bool drain(VideoWriter* v, AVCodecContext* c, AVStream* st) {
     for (;;) {
         int r = avcodec_receive_packet(c, v->packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) return failed(v, r, "encoding failed");
         av_packet_rescale_ts(v->packet, c->time_base, st->time_base);
+        if (st == v->audio_stream) keep_sound_rising(v);
         v->packet->stream_index = st->index;
         r = av_interleaved_write_frame(v->format, v->packet);
         if (r < 0) return failed(v, r, "writing failed");
@@ -351,6 +405,10 @@ bool video_check(const VideoSettings& s, char* message, size_t size) {
             return say("the %s container cannot hold %s", f->name, what);
         }
     }
+    // Sound the container would pick for itself would not keep every sample.
+    if (s.lossless && !s.audio_codec && f->audio_codec != AV_CODEC_ID_NONE &&
+        !lossless_sound(f, s))
+        return say("--lossless: the %s container holds no lossless sound (.mkv does)", f->name);
     const AVCodec* video = parts[0].chosen;
     if (s.pixel_format) {
         const AVPixelFormat p = av_get_pix_fmt(s.pixel_format);

@@ -55,6 +55,7 @@ struct VideoWriter {
     bool held = false;     // a converted picture waits for its slots
     int64_t last_pts = -1;
     int64_t sound_pts = 0;        // in samples of the encoder's rate
+    int64_t sound_dts = INT64_MIN; // of the last sound packet written, in the stream's time base
     int frame_size = 1024;        // samples per sound frame of the encoder
     AVAudioFifo* queue = nullptr; // converted sound not yet a whole encoder frame
     char description[200] = "";

@@ -44,22 +44,13 @@ void stop_show() {
     shutdown_display();
 }
 
-// FNV-1a over the 320x200 picture in the word 0xXXRRGGBB, as the capture
-// tool's frame hashes: the probe compares the two.
+// The capture tool's frame hash of the surface: the probe compares the two.
+alignas(64) uint32_t probe_picture[SCREEN_PIXELS];
+
 uint64_t surface_hash() {
-    const bool full = fullscreen != 0;
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < SCREEN_H; ++y) {
-        const uint8_t* row = surface + static_cast<long>(full ? 40 + 2 * y : y) * surface_pitch;
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const uint8_t* p = row + (full ? 2 * x : x) * 4;
-            for (int b = 0; b < 4; ++b) {
-                h ^= p[b];
-                h *= 1099511628211ull;
-            }
-        }
-    }
-    return h;
+    surface_picture(surface, 32, fullscreen ? Layout::fullscreen : Layout::window, surface_pitch,
+                    probe_picture);
+    return picture_hash(probe_picture);
 }
 
 } // namespace

@@ -39,6 +39,10 @@ uint64_t virtual_units = 0;
 uint64_t frames_presented = 0;
 uint32_t pauses = 0;
 
+Layout surface_layout() {
+    return fullscreen ? Layout::fullscreen : Layout::window;
+}
+
 void stop_show() {
     sound_free();
     shutdown_display();
@@ -48,8 +52,7 @@ void stop_show() {
 alignas(64) uint32_t probe_picture[SCREEN_PIXELS];
 
 uint64_t surface_hash() {
-    surface_picture(surface, 32, fullscreen ? Layout::fullscreen : Layout::window, surface_pitch,
-                    probe_picture);
+    surface_picture(surface, 32, surface_layout(), surface_pitch, probe_picture);
     return picture_hash(probe_picture);
 }
 
@@ -103,6 +106,13 @@ int setup_display() {
         return 0;
     }
     std::memset(surface, 0, sizeof surface);
+    // The canvas as the black surface gives it. Only the picture's pixels ever
+    // change, so the blit reorders those alone.
+    for (int i = 0; i < surface_w * surface_h; ++i) {
+        uint8_t* d = canvas_pixels + 4 * i;
+        d[0] = d[1] = d[2] = 0;
+        d[3] = 255;
+    }
     stage = Stage::running;
 
     clear_image(frame_buffer);
@@ -140,14 +150,16 @@ bool restore_surfaces() {
 
 void blit_offscreen() {
     if (stage != Stage::running) return;
-    const int n = surface_w * surface_h;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t* s = surface + 4 * i;
-        uint8_t* d = canvas_pixels + 4 * i;
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-        d[3] = 255;
+    const Layout layout = surface_layout();
+    const int step = picture_step(layout);
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const long row = static_cast<long>(picture_top(layout) + step * y) * surface_w;
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const long i = 4 * (row + step * x);
+            canvas_pixels[i] = surface[i + 2];
+            canvas_pixels[i + 1] = surface[i + 1];
+            canvas_pixels[i + 2] = surface[i];
+        }
     }
     uint64_t hash = 0;
     if (web_probe()) hash = surface_hash();

@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "core/frame.h"
+#include "core/timing.h"
 
 namespace vantor {
-
-// The virtual clock counts units of 1 / (fps x 64) s: a presented frame moves it
-// by 64 units, a poll while a scene waits for its start by 1.
-inline constexpr int UNITS_PER_FRAME = 64;
 
 struct OfflineFrame {
     uint64_t number;        // 0 for the black frame of the start-up

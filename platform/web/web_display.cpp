@@ -83,7 +83,7 @@ uint64_t web_virtual_units() {
 long double platform_milliseconds() {
     if (web_virtual_clock())
         return static_cast<long double>(virtual_units) * 1000.0L /
-               static_cast<long double>(WEB_VIRTUAL_FPS * WEB_UNITS_PER_FRAME);
+               static_cast<long double>(WEB_VIRTUAL_FPS * UNITS_PER_FRAME);
     return static_cast<long double>(emscripten_get_now() - program_start);
 }
 
@@ -169,7 +169,7 @@ void blit_offscreen() {
                 static_cast<double>(platform_milliseconds()), static_cast<uint32_t>(hash),
                 static_cast<uint32_t>(hash >> 32), current_step);
     ++frames_presented;
-    if (web_virtual_clock()) virtual_units += WEB_UNITS_PER_FRAME;
+    if (web_virtual_clock()) virtual_units += UNITS_PER_FRAME;
     web_wait_frame(web_virtual_clock() ? 1 : 0);
 }
 

@@ -80,25 +80,55 @@ static void convert_rows(const uint8_t* src, uint8_t* dest, int pitch) {
 
 void convert_picture(const uint8_t* source, int bits, Layout layout, uint8_t* dest, int pitch) {
     const bool full = layout == Layout::fullscreen;
-    // Full screen: every second pixel of every second row, from row 40 on.
-    uint8_t* start = full ? dest + 40L * pitch : dest;
-    const int row_pitch = full ? 2 * pitch : pitch;
+    uint8_t* start = full ? dest + static_cast<long>(FULL_TOP) * pitch : dest;
+    const int row_pitch = full ? FULL_STEP * pitch : pitch;
     switch (bits) {
     case 16:
-        full ? convert_rows<2, 4>(source, start, row_pitch)
+        full ? convert_rows<2, 2 * FULL_STEP>(source, start, row_pitch)
              : convert_rows<2, 2>(source, start, row_pitch);
         break;
     case 24:
-        full ? convert_rows<3, 6>(source, start, row_pitch)
+        full ? convert_rows<3, 3 * FULL_STEP>(source, start, row_pitch)
              : convert_rows<3, 3>(source, start, row_pitch);
         break;
     case 32:
-        full ? convert_rows<4, 8>(source, start, row_pitch)
+        full ? convert_rows<4, 4 * FULL_STEP>(source, start, row_pitch)
              : convert_rows<4, 4>(source, start, row_pitch);
         break;
     default:
         break;
     }
+}
+
+void surface_picture(const uint8_t* surface, int bits, Layout layout, int pitch, uint32_t* picture) {
+    const int step = picture_step(layout);
+    const int bytes = bits / 8;
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const uint8_t* row = surface + static_cast<long>(picture_top(layout) + step * y) * pitch;
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const uint8_t* p = row + step * x * bytes;
+            uint32_t v;
+            if (bytes == 2) {
+                const uint32_t w = p[0] | (p[1] << 8);
+                v = ((w >> 11) << 19) | (((w >> 5) & 63) << 10) | ((w & 31) << 3);
+            } else if (bytes == 3) {
+                v = p[0] | (p[1] << 8) | (p[2] << 16);
+            } else {
+                v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+            }
+            picture[y * SCREEN_W + x] = v;
+        }
+    }
+}
+
+uint64_t picture_hash(const uint32_t* picture) {
+    uint64_t h = 1469598103934665603ull;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(picture);
+    for (int i = 0; i < SCREEN_PIXELS * 4; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
 void present_frame(const uint32_t* image, int byte_offset) {

@@ -37,4 +37,23 @@ enum class Layout { window, fullscreen };
 // write nothing.
 void convert_picture(const uint8_t* source, int bits, Layout layout, uint8_t* dest, int pitch);
 
+// Where the picture's pixel (x, y) lies on a surface of the layout: column
+// picture_step * x of row picture_top + picture_step * y. Full screen: every
+// second pixel of every second row, from row 40 on.
+inline constexpr int FULL_STEP = 2;
+inline constexpr int FULL_TOP = 40;
+inline constexpr int picture_step(Layout layout) {
+    return layout == Layout::fullscreen ? FULL_STEP : 1;
+}
+inline constexpr int picture_top(Layout layout) {
+    return layout == Layout::fullscreen ? FULL_TOP : 0;
+}
+
+// The 320x200 picture a surface converted by convert_picture shows, back in
+// 0x00RRGGBB (exact for 32 bits, the X byte included; 16 and 24 bits give the
+// converted colours).
+void surface_picture(const uint8_t* surface, int bits, Layout layout, int pitch, uint32_t* picture);
+// FNV-1a over the bytes of the 64000 pixels of a picture, as they lie in memory.
+uint64_t picture_hash(const uint32_t* picture);
+
 } // namespace vantor

@@ -9,6 +9,11 @@ inline constexpr double TICKS_PER_SECOND = 1194630.0;
 inline constexpr double TICKS_PER_MS = 1194.63;
 inline constexpr uint16_t NO_POSITION = 0xFFFF;
 
+// The virtual clocks (the capture tool's, the page's checks') count units of
+// 1 / (fps x 64) s: a presented frame moves one by 64 units, a poll while a
+// scene waits for its start by 1.
+inline constexpr int UNITS_PER_FRAME = 64;
+
 // Shared levels moved once per presented frame; all zero at program start.
 extern int32_t fade_level; // kept in 0..255
 extern int32_t fade_rate;

@@ -14,7 +14,6 @@ const query = new URLSearchParams(location.search);
 const virtualClock = query.get('clock') === 'virtual';
 const probing = query.has('probe');
 
-const rates = [11025, 22050, 44100, 48000];
 let options = -1;
 
 // Sound: the context is made by the START press, which lets it play.
@@ -47,7 +46,8 @@ if (probe) window.vantorProbe = probe;
 
 function choices() {
   const full = document.querySelector('input[name=mode]:checked').value === 'full';
-  const rateIndex = Math.max(0, rates.indexOf(Number($('rate').value)));
+  // The rate list's order is the program's rate index.
+  const rateIndex = Math.max(0, $('rate').selectedIndex);
   return (full ? 1 : 0) | ($('doubled').checked ? 2 : 0) | ($('stereo').checked ? 4 : 0) |
          (rateIndex << 4) | (virtualClock ? 0x100 : 0) | (probing ? 0x200 : 0);
 }
@@ -102,8 +102,6 @@ const page = {
     if (!context2d) return false;
     context2d.imageSmoothingEnabled = false;
     fullscreenShow = full;
-    stage.classList.toggle('full', full);
-    stage.classList.toggle('windowed', !full);
     if (full) {
       fitScreen();
       addEventListener('resize', fitScreen);
@@ -308,7 +306,7 @@ function start() {
   $('options').hidden = true;
   $('about-box').hidden = true;
   if (!virtualClock) {
-    audio = new AudioContext({ sampleRate: rates[(options >> 4) & 3], latencyHint: 'interactive' });
+    audio = new AudioContext({ sampleRate: Number($('rate').options[(options >> 4) & 3].value), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
     workletLoaded.catch((e) => console.error(e));
   }

@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "core/frame.h"
+#include "core/timing.h"
 
 namespace vantor {
-
-// The virtual clock counts units of 1 / (fps x 64) s: a presented frame moves it
-// by 64 units, a poll while a scene waits for its start by 1.
-inline constexpr int UNITS_PER_FRAME = 64;
 
 struct OfflineFrame {
     uint64_t number;        // 0 for the black frame of the start-up
@@ -46,11 +43,9 @@ uint32_t offline_sound_free_calls();
 inline constexpr uint64_t SONG_NOT_PLAYING = ~0ull;
 uint64_t offline_song_start();
 
-// The 320x200 picture of a presented frame, back in 0x00RRGGBB (exact for
-// 32 bits; 16 and 24 bits give the converted colours).
+// The 320x200 picture of a presented frame (surface_picture of its surface);
+// picture_hash in core/frame.h hashes it.
 void offline_frame_picture(const OfflineFrame& frame, uint32_t* picture);
-// FNV-1a over the 64000 pixels of a picture.
-uint64_t picture_hash(const uint32_t* picture);
 
 // The progress bar as the start-up drew it: the width of the last draw (-1
 // before any), how many draws, and how many waits for the retrace there were.

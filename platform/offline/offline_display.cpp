@@ -184,34 +184,7 @@ uint64_t offline_retraces() {
 void show_message_box(const char*, const char*, bool) {}
 
 void offline_frame_picture(const OfflineFrame& frame, uint32_t* picture) {
-    const bool full = frame.layout == Layout::fullscreen;
-    const int bytes = frame.bits / 8;
-    for (int y = 0; y < SCREEN_H; ++y) {
-        const uint8_t* row = frame.surface + static_cast<long>(full ? 40 + 2 * y : y) * frame.pitch;
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const uint8_t* p = row + (full ? 2 * x : x) * bytes;
-            uint32_t v;
-            if (bytes == 2) {
-                const uint32_t w = p[0] | (p[1] << 8);
-                v = ((w >> 11) << 19) | (((w >> 5) & 63) << 10) | ((w & 31) << 3);
-            } else if (bytes == 3) {
-                v = p[0] | (p[1] << 8) | (p[2] << 16);
-            } else {
-                v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-            }
-            picture[y * SCREEN_W + x] = v;
-        }
-    }
-}
-
-uint64_t picture_hash(const uint32_t* picture) {
-    uint64_t h = 1469598103934665603ull;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(picture);
-    for (int i = 0; i < SCREEN_PIXELS * 4; ++i) {
-        h ^= bytes[i];
-        h *= 1099511628211ull;
-    }
-    return h;
+    surface_picture(frame.surface, frame.bits, frame.layout, frame.pitch, picture);
 }
 
 void offline_reset_run() {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/timing.h"
+
 extern "C" {
 // The choices START was pressed with: bit 0 full screen, bit 1 doubled, bit 2
 // stereo, bits 4..5 the sample-rate list index, bit 8 the virtual clock, bit 9
@@ -57,8 +59,7 @@ bool web_start_options();
 bool web_virtual_clock();
 bool web_probe();
 uint64_t web_virtual_units();
-// Units of the virtual clock: 1 / (60 x 64) s.
-inline constexpr int WEB_UNITS_PER_FRAME = 64;
+// The virtual clock runs at 60 frames a second, in UNITS_PER_FRAME units each.
 inline constexpr int WEB_VIRTUAL_FPS = 60;
 
 } // namespace vantor

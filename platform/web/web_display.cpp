@@ -39,27 +39,21 @@ uint64_t virtual_units = 0;
 uint64_t frames_presented = 0;
 uint32_t pauses = 0;
 
+Layout surface_layout() {
+    return fullscreen ? Layout::fullscreen : Layout::window;
+}
+
 void stop_show() {
     sound_free();
     shutdown_display();
 }
 
-// FNV-1a over the 320x200 picture in the word 0xXXRRGGBB, as the capture
-// tool's frame hashes: the probe compares the two.
+// The capture tool's frame hash of the surface: the probe compares the two.
+alignas(64) uint32_t probe_picture[SCREEN_PIXELS];
+
 uint64_t surface_hash() {
-    const bool full = fullscreen != 0;
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < SCREEN_H; ++y) {
-        const uint8_t* row = surface + static_cast<long>(full ? 40 + 2 * y : y) * surface_pitch;
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const uint8_t* p = row + (full ? 2 * x : x) * 4;
-            for (int b = 0; b < 4; ++b) {
-                h ^= p[b];
-                h *= 1099511628211ull;
-            }
-        }
-    }
-    return h;
+    surface_picture(surface, 32, surface_layout(), surface_pitch, probe_picture);
+    return picture_hash(probe_picture);
 }
 
 } // namespace
@@ -89,7 +83,7 @@ uint64_t web_virtual_units() {
 long double platform_milliseconds() {
     if (web_virtual_clock())
         return static_cast<long double>(virtual_units) * 1000.0L /
-               static_cast<long double>(WEB_VIRTUAL_FPS * WEB_UNITS_PER_FRAME);
+               static_cast<long double>(WEB_VIRTUAL_FPS * UNITS_PER_FRAME);
     return static_cast<long double>(emscripten_get_now() - program_start);
 }
 
@@ -112,6 +106,13 @@ int setup_display() {
         return 0;
     }
     std::memset(surface, 0, sizeof surface);
+    // The canvas as the black surface gives it. Only the picture's pixels ever
+    // change, so the blit reorders those alone.
+    for (int i = 0; i < surface_w * surface_h; ++i) {
+        uint8_t* d = canvas_pixels + 4 * i;
+        d[0] = d[1] = d[2] = 0;
+        d[3] = 255;
+    }
     stage = Stage::running;
 
     clear_image(frame_buffer);
@@ -149,14 +150,16 @@ bool restore_surfaces() {
 
 void blit_offscreen() {
     if (stage != Stage::running) return;
-    const int n = surface_w * surface_h;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t* s = surface + 4 * i;
-        uint8_t* d = canvas_pixels + 4 * i;
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-        d[3] = 255;
+    const Layout layout = surface_layout();
+    const int step = picture_step(layout);
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const long row = static_cast<long>(picture_top(layout) + step * y) * surface_w;
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const long i = 4 * (row + step * x);
+            canvas_pixels[i] = surface[i + 2];
+            canvas_pixels[i + 1] = surface[i + 1];
+            canvas_pixels[i + 2] = surface[i];
+        }
     }
     uint64_t hash = 0;
     if (web_probe()) hash = surface_hash();
@@ -166,7 +169,7 @@ void blit_offscreen() {
                 static_cast<double>(platform_milliseconds()), static_cast<uint32_t>(hash),
                 static_cast<uint32_t>(hash >> 32), current_step);
     ++frames_presented;
-    if (web_virtual_clock()) virtual_units += WEB_UNITS_PER_FRAME;
+    if (web_virtual_clock()) virtual_units += UNITS_PER_FRAME;
     web_wait_frame(web_virtual_clock() ? 1 : 0);
 }
 

@@ -26,7 +26,7 @@ int16_t scratch[4096 * 2];
 
 void catch_up() {
     const uint64_t units = web_virtual_units() - play_start;
-    const uint64_t per_second = static_cast<uint64_t>(WEB_VIRTUAL_FPS) * WEB_UNITS_PER_FRAME;
+    const uint64_t per_second = static_cast<uint64_t>(WEB_VIRTUAL_FPS) * UNITS_PER_FRAME;
     const uint64_t target = units * static_cast<uint64_t>(rate) / per_second;
     while (frames_rendered < target) {
         uint64_t n = target - frames_rendered;

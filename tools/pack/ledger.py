@@ -15,6 +15,7 @@ import re
 import struct
 import sys
 
+# The packer's settings: PACK_LC, PACK_LP, PACK_PB and PACK_DICT_SIZE in format.h.
 FILTERS = [{"id": lzma.FILTER_X86},
            {"id": lzma.FILTER_LZMA2, "preset": 9 | lzma.PRESET_EXTREME, "lc": 3, "lp": 0, "pb": 0,
             "dict_size": 8 << 20}]

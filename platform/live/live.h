@@ -6,6 +6,12 @@ namespace vantor {
 
 struct LiveCommandLine;
 
+// The class every window of the program carries, WM_CLASS on X11 and the app
+// id on Wayland, by which the desktop matches it to vantor.desktop
+// (StartupWMClass). Set by the program itself: the file the kernel runs is
+// the packed program's memory file, whose name would stand there otherwise.
+inline constexpr char window_class[] = "Vantor";
+
 // Opens GTK's connection to the display; false (after a line on standard error)
 // when there is none.
 bool open_dialog_display();

@@ -242,7 +242,10 @@ void pass_event(GdkEvent* event, gpointer) {
 } // namespace
 
 bool open_dialog_display() {
-    // The program reads its own command line, so GTK sees none.
+    // The program reads its own command line, so GTK sees none; the class
+    // would come from it.
+    g_set_prgname(window_class);
+    gdk_set_program_class(window_class);
     gtk_up = gtk_init_check(nullptr, nullptr);
     if (!gtk_up) {
         g_printerr("vantor: cannot open the display\n");

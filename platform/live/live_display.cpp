@@ -321,6 +321,10 @@ int setup_display() {
     // dialogs do, rather than through its X server for older programs.
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if (wayland && *wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+    // SDL reads the class from these, else names it after the running file.
+    // A class the user set is left alone.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
     video_up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (video_up) {
         SDL_DisplayMode mode;

@@ -16,12 +16,23 @@ shots=$out
 
 start_xvfb
 export SDL_AUDIODRIVER=dummy
+# check_class ID: the window carries the class the desktop entry names
+# (StartupWMClass), by which task bars match it to the entry, whatever file
+# the kernel runs.
+class=$(sed -n 's/^StartupWMClass=//p' "$here/../../platform/live/vantor.desktop")
+check_class() {
+  local seen
+  seen=$(xprop -id "$1" WM_CLASS)
+  echo "$seen"
+  [ "$seen" = "WM_CLASS(STRING) = \"$class\", \"$class\"" ] || fail "window class: $seen"
+}
 
 # Run 1: Doubled follows the mode, START opens the progress dialog and then the
 # 320x200 demo window, Escape ends it.
 "$program" &
 pid=$!
 dialog=$(wait_window "$options_title" 15) || fail "no options dialog"
+check_class "$dialog"
 sleep 0.5
 read -r ox oy ow oh <<<"$(geometry "$dialog")"
 echo "options dialog ${ow}x${oh} at $ox,$oy"
@@ -46,6 +57,7 @@ progress=$(wait_window "Please wait..." 10) || fail "no progress dialog"
 sleep 1
 import -window root "$shots/progress.png"
 demo=$(wait_window " Vantor" 30) || fail "no demo window"
+check_class "$demo"
 read -r dx dy dw dh <<<"$(geometry "$demo")"
 echo "demo window client area ${dw}x${dh} at $dx,$dy"
 [ "$dw" = 320 ] && [ "$dh" = 200 ] || fail "client area ${dw}x${dh}, not 320x200"

@@ -3,7 +3,7 @@
 # distribution would: lintian reports no error, the desktop entry and the
 # AppStream metainfo validate, every file is where it belongs (manual pages and
 # changelog compressed, binaries stripped), the dependencies name the system's
-# library packages, and the programs installed into a scratch root answer
+# library packages, each once, and the programs installed into a scratch root answer
 # --help with the system's libraries.
 #   package_check.sh BUILD_DIR [OUT_DIR]
 # OUT_DIR keeps the package and the reports (default: a temporary folder).
@@ -58,16 +58,28 @@ done
 cmp -s "$root/usr/bin/vantor" "$build/vantor" || fail "the package's vantor is not the packed program as built"
 zcat "$root/usr/share/man/man1/vantor.1.gz" | grep -q -- '\\-\\-start' || fail "vantor.1.gz"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2 libgtk-3 libopenmpt libavcodec libc6; do
+# The libraries of both halves of the packed program (the stub's liblzma,
+# the unpacked program's SDL, GTK, X11, sound server) and of the capture tool,
+# each package named once.
+for library in liblzma5 libsdl2 libgtk-3 libx11 libpulse libopenmpt libavcodec libc6; do
   grep -q "$library" <<<"$depends" || fail "Depends has no $library: $depends"
 done
+twice=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | sort | uniq -d)
+[ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
 echo "Depends: $depends"
 
 desktop-file-validate "$root/usr/share/applications/vantor.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.vantor.Vantor.metainfo.xml" \
+# The project has no web site, and the metainfo names none rather than make
+# one up. AppStream 1.0 and later warn of that (url-homepage-missing); it is
+# kept here as a note. Older validators do not know the tag and refuse to
+# override it.
+no_homepage=(--override=url-homepage-missing=info)
+[[ $(appstreamcli validate --no-net "${no_homepage[@]}" /dev/null 2>&1) == *'not recognized'* ]] &&
+  no_homepage=()
+appstreamcli validate --no-net "${no_homepage[@]}" "$root/usr/share/metainfo/org.vantor.Vantor.metainfo.xml" \
   >"$out/appstream.txt" 2>&1 || { cat "$out/appstream.txt"; fail "appstreamcli validate"; }
 # The metainfo with the desktop entry and icons it points at, as installed.
-appstreamcli validate-tree --no-net "$root" >"$out/appstream_tree.txt" 2>&1 ||
+appstreamcli validate-tree --no-net "${no_homepage[@]}" "$root" >"$out/appstream_tree.txt" 2>&1 ||
   { cat "$out/appstream_tree.txt"; fail "appstreamcli validate-tree"; }
 echo "desktop entry and metainfo: valid ($(tail -n1 "$out/appstream_tree.txt"))"
 

@@ -1,7 +1,7 @@
 # The Debian package of both programs, made by CPack from the install rules:
 #   cmake --build build && (cd build && cpack -G DEB)
-# The libraries the programs link are found by dpkg-shlibdeps, so the package
-# depends on exactly the system's packages that provide them.
+# The package depends on exactly the system's packages that provide the
+# libraries the programs link (see staging.cmake).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT package_only EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR}
@@ -25,11 +25,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantor maintainers <maintainers@vantor.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps sees only the packed program's stub (libc, liblzma); the
-# program it unpacks links these as well (the C++ run-time comes through the
-# capture tool).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12), libgtk-3-0 (>= 3.22), libx11-6, libopenmpt0 (>= 0.6), libpulse0")
+# The libraries the programs link are found by dpkg-shlibdeps at packing time
+# (staging.cmake), which names each library's package as this system calls it.
+# CPack's own run would see only the stub of the packed program.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_VANTOR_PACKER ${CMAKE_BINARY_DIR}/tools/pack/vantor-pack)
+set(CPACK_VANTOR_STUB ${CMAKE_BINARY_DIR}/tools/pack/vantor-stub)
 # Window decorations on Wayland compositors that leave them to the program.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

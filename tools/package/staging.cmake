@@ -27,3 +27,37 @@ foreach(file IN LISTS programs)
     message(FATAL_ERROR "objcopy ${file} failed")
   endif()
 endforeach()
+
+# Depends: dpkg-shlibdeps on every program as the system runs it. The packed
+# program is two: the stub the kernel loads (it links liblzma) and the program
+# it unpacks. Neither can be read in the packed file, which has no section
+# table, so the stub is taken from the build and the program unpacked from the
+# staged file. dpkg-shlibdeps names each library once, by the package that
+# provides it here.
+set(work ${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work}/debian)
+file(WRITE ${work}/debian/control "")
+set(binaries)
+foreach(file IN LISTS programs)
+  file(SIZE ${file} size)
+  math(EXPR mark_at "${size} - 8")
+  file(READ ${file} mark OFFSET ${mark_at} LIMIT 4)
+  if(NOT mark STREQUAL "VNTR")
+    list(APPEND binaries ${file})
+    continue()
+  endif()
+  get_filename_component(name ${file} NAME)
+  execute_process(COMMAND ${CPACK_VANTOR_PACKER} --unpack ${file} ${work}/${name} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${file}")
+  endif()
+  list(APPEND binaries ${work}/${name} ${CPACK_VANTOR_STUB})
+endforeach()
+execute_process(COMMAND dpkg-shlibdeps -O ${binaries} WORKING_DIRECTORY ${work}
+  OUTPUT_VARIABLE shlibs ERROR_VARIABLE shlibs_errors RESULT_VARIABLE result)
+file(REMOVE_RECURSE ${work})
+if(NOT result EQUAL 0 OR NOT shlibs MATCHES "shlibs:Depends=")
+  message(FATAL_ERROR "dpkg-shlibdeps failed: ${shlibs_errors}")
+endif()
+string(REGEX REPLACE "^.*shlibs:Depends=([^\n]*).*$" "\\1" CPACK_DEBIAN_PACKAGE_DEPENDS "${shlibs}")

@@ -16,6 +16,11 @@ inline constexpr char window_class[] = "Vantor";
 // when there is none.
 bool open_dialog_display();
 
+// Chooses SDL's video driver for the desktop; false (after a line on standard
+// error) when the desktop cannot show the demo window. Called before GTK is
+// opened, which would only add warnings of its own there.
+bool choose_video_driver();
+
 // Shows the options dialog, preset to the command line's choices, and fills
 // the Settings. False when it was closed without START.
 bool live_options_dialog(const LiveCommandLine& preset);

@@ -6,8 +6,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <wayland-client.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -307,7 +310,57 @@ void stop_show() {
     shutdown_display();
 }
 
+void note_seat(void* found, wl_registry*, uint32_t, const char* interface, uint32_t) {
+    if (std::strcmp(interface, "wl_seat") == 0) *static_cast<bool*>(found) = true;
+}
+
+void ignore_removal(void*, wl_registry*, uint32_t) {}
+
+// Whether the compositor offers a seat (the keyboard and pointer's home).
+// True when it cannot be asked: SDL then fails by itself, without crashing.
+bool wayland_seat_offered() {
+    // A socket handed over is used up by connecting: it is left to SDL.
+    // Without a runtime folder only a full path can name a compositor, and
+    // the library would complain of the folder on standard error.
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (std::getenv("WAYLAND_SOCKET") || (!std::getenv("XDG_RUNTIME_DIR") && !(name && *name == '/')))
+        return true;
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return true;
+    bool found = false;
+    static const wl_registry_listener listener{note_seat, ignore_removal};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &found);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return found || !answered;
+}
+
 } // namespace
+
+bool choose_video_driver() {
+    // On a Wayland desktop the window goes to the compositor itself, as the
+    // dialogs do, rather than through its X server for older programs.
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+    // SDL's Wayland driver crashes while it starts on a compositor without a
+    // seat (a kiosk, a headless one). It is tried first when named first, or
+    // when nothing is named and there is no X display.
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* x_display = SDL_getenv("DISPLAY");
+    const bool x11 = x_display && *x_display;
+    const bool wayland_first =
+        driver && *driver ? std::strncmp(driver, "wayland", 7) == 0 : !x11;
+    if (!wayland_first || wayland_seat_offered()) return true;
+    std::fputs(x11 ? "vantor: the Wayland desktop offers no seat (no keyboard or pointer), which SDL "
+                     "cannot show a window without; SDL_VIDEODRIVER=x11 shows it through the "
+                     "desktop's X server\n"
+                   : "vantor: the Wayland desktop offers no seat (no keyboard or pointer), which SDL "
+                     "cannot show a window without\n",
+               stderr);
+    return false;
+}
 
 long double platform_milliseconds() {
     return std::chrono::duration<long double, std::milli>(Clock::now() - program_start).count();
@@ -317,10 +370,6 @@ int setup_display() {
     // Ctrl+C in a terminal ends the program as usual rather than becoming a
     // close event that waits for the show's first frame.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // On a Wayland desktop the window goes to the compositor itself, as the
-    // dialogs do, rather than through its X server for older programs.
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if (wayland && *wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     // SDL reads the class from these, else names it after the running file.
     // A class the user set is left alone.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);

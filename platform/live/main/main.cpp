@@ -12,7 +12,8 @@
 
 // Exit codes: 1 after the show or when the options dialog is closed, 0 when the
 // start-up failed with a message box, 2 for a command line that is not
-// understood, 3 when there is no display to show anything on.
+// understood, 3 when there is no display to show anything on or it cannot show
+// the demo window.
 int main(int argc, char** argv) {
     using namespace vantor;
     LiveCommandLine options;
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     case LiveCommand::run:
         break;
     }
-    if (!open_dialog_display()) return 3;
+    if (!choose_video_driver() || !open_dialog_display()) return 3;
     if (options.start)
         apply_command_line(options);
     else if (!live_options_dialog(options))

@@ -323,7 +323,8 @@ bool wayland_seat_offered() {
     // Without a runtime folder only a full path can name a compositor, and
     // the library would complain of the folder on standard error.
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (std::getenv("WAYLAND_SOCKET") || (!std::getenv("XDG_RUNTIME_DIR") && !(name && *name == '/')))
+    if (std::getenv("WAYLAND_SOCKET") ||
+        (!std::getenv("XDG_RUNTIME_DIR") && !(name && *name == '/')))
         return true;
     wl_display* display = wl_display_connect(nullptr);
     if (!display) return true;
@@ -350,14 +351,12 @@ bool choose_video_driver() {
     const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const char* x_display = SDL_getenv("DISPLAY");
     const bool x11 = x_display && *x_display;
-    const bool wayland_first =
-        driver && *driver ? std::strncmp(driver, "wayland", 7) == 0 : !x11;
+    const bool wayland_first = driver && *driver ? std::strncmp(driver, "wayland", 7) == 0 : !x11;
     if (!wayland_first || wayland_seat_offered()) return true;
-    std::fputs(x11 ? "vantor: the Wayland desktop offers no seat (no keyboard or pointer), which SDL "
-                     "cannot show a window without; SDL_VIDEODRIVER=x11 shows it through the "
-                     "desktop's X server\n"
-                   : "vantor: the Wayland desktop offers no seat (no keyboard or pointer), which SDL "
-                     "cannot show a window without\n",
+    std::fputs("vantor: the Wayland desktop offers no seat (no keyboard or pointer), which SDL "
+               "cannot show a window without",
+               stderr);
+    std::fputs(x11 ? "; SDL_VIDEODRIVER=x11 shows it through the desktop's X server\n" : "\n",
                stderr);
     return false;
 }

@@ -246,6 +246,10 @@ bool open_dialog_display() {
     // would come from it.
     g_set_prgname(window_class);
     gdk_set_program_class(window_class);
+    // The dialogs go where the show goes: told to use X11 (on a Wayland
+    // desktop without a seat, say), SDL leaves the compositor, and so does GTK.
+    const char* driver = g_getenv("SDL_VIDEODRIVER");
+    if (driver && g_str_has_prefix(driver, "x11")) gdk_set_allowed_backends("x11");
     gtk_up = gtk_init_check(nullptr, nullptr);
     if (!gtk_up) {
         g_printerr("vantor: cannot open the display\n");

@@ -4,7 +4,8 @@
 # would crash while it starts: with --start and with the options dialog the
 # program ends with exit code 3 and one line saying why; where an X server
 # runs beside the compositor (XWayland, stood in for by Xvfb) the line
-# suggests SDL_VIDEODRIVER=x11, and with it the show runs there.
+# suggests SDL_VIDEODRIVER=x11, and with it the options dialog and the show
+# run there.
 #   live_no_seat.sh PROGRAM
 # Exits 77 (skipped) when weston or the X tools are missing.
 set -uo pipefail
@@ -46,9 +47,13 @@ start_xvfb
 ends_with_3 "beside an X server, --start" --start
 grep -q 'SDL_VIDEODRIVER=x11' "$runtime/err" || fail "no SDL_VIDEODRIVER=x11 in the line"
 
-# As suggested: the show on the X server.
-WAYLAND_DISPLAY=wayland-no-seat SDL_VIDEODRIVER=x11 "$program" --start &
+# As suggested: the dialogs and the show on the X server.
+WAYLAND_DISPLAY=wayland-no-seat SDL_VIDEODRIVER=x11 "$program" 2>"$runtime/err" &
 pid=$!
+open_options
+press_start
 demo=$(wait_window " Vantor" 60) || fail "no demo window with SDL_VIDEODRIVER=x11"
-echo "SDL_VIDEODRIVER=x11: the show runs on the X server (window $demo)"
+echo "SDL_VIDEODRIVER=x11: the options dialog and the show on the X server (window $demo)"
+end_with_escape "$demo" 2
+[ ! -s "$runtime/err" ] || fail "SDL_VIDEODRIVER=x11: said '$(cat "$runtime/err")'"
 echo "PASS"

@@ -121,6 +121,10 @@ AVPixelFormat pick_pixel_format(const AVCodec* c, const VideoSettings& s) {
     return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR0, 0, nullptr);
 }
 
+bool is_mp4_or_mov(const AVOutputFormat* f) {
+    return std::strcmp(f->name, "mp4") == 0 || std::strcmp(f->name, "mov") == 0;
+}
+
 bool is_gif(const AVOutputFormat* f) {
     return std::strcmp(f->name, "gif") == 0;
 }
@@ -196,7 +200,8 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
     // under two of them: at most 50 pictures a second, on a constant grid whose
     // rounding the muxer spreads so that the total stays right.
     v->vfr = s.vfr && !is_gif(f);
-    v->slot_rate = is_gif(f) && s.fps > 50 ? 50 : s.fps;
+    const int out_fps = s.out_fps > 0 && s.out_fps < s.fps ? s.out_fps : s.fps;
+    v->slot_rate = is_gif(f) && out_fps > 50 ? 50 : out_fps;
     // With vfr: exact virtual times where the container keeps any time stamp;
     // a grid of whole frames where it needs a fixed rate.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -209,7 +214,7 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         c->height = s.height;
         c->pix_fmt = pix;
         c->sample_aspect_ratio = {1, 1};
-        // With vfr the container is no GIF, so the slot rate is the clock's.
+        // With vfr the container is no GIF.
         c->time_base =
             v->on_grid ? AVRational{1, v->slot_rate} : AVRational{1, s.fps * UNITS_PER_FRAME};
         c->framerate = {v->slot_rate, 1};
@@ -380,7 +385,13 @@ bool encode_queue(VideoWriter* v, bool last) {
 
 bool video_check(const VideoSettings& s, char* message, size_t size) {
     const AVOutputFormat* f = av_guess_format(nullptr, s.path, nullptr);
-    if (!f) return true;
+    if (!f) {
+        std::snprintf(message, size,
+                      "cannot tell the container from the name %s; use an ending such as "
+                      ".mp4, .mkv, .mov, .webm or .gif",
+                      s.path);
+        return false;
+    }
     auto say = [&](const char* fmt, const char* a, const char* b = "") {
         std::snprintf(message, size, fmt, a, b);
         return false;
@@ -435,7 +446,9 @@ bool video_open(VideoWriter* v, const VideoSettings& s) {
     v->channels = s.channels;
     // The encoders' statistics would bury the progress bar; errors still show.
     av_log_set_level(AV_LOG_ERROR);
-    int r = avformat_alloc_output_context2(&v->format, nullptr, nullptr, s.path);
+    const char* target = s.write_path ? s.write_path : s.path;
+    const AVOutputFormat* guessed = av_guess_format(nullptr, s.path, nullptr);
+    int r = guessed ? avformat_alloc_output_context2(&v->format, guessed, nullptr, target) : -1;
     if (r < 0 || !v->format)
         return refuse(v, "cannot tell the container from the file name; use an ending such "
                          "as .mp4, .mkv, .mov or .webm");
@@ -444,10 +457,15 @@ bool video_open(VideoWriter* v, const VideoSettings& s) {
     if (!v->packet) return refuse(v, "out of memory");
     if (!open_video_stream(v, s) || !open_audio_stream(v, s)) return false;
     if (!(v->format->oformat->flags & AVFMT_NOFILE)) {
-        r = avio_open(&v->format->pb, s.path, AVIO_FLAG_WRITE);
+        r = avio_open(&v->format->pb, target, AVIO_FLAG_WRITE);
         if (r < 0) return failed(v, r, "cannot create the file");
     }
-    r = avformat_write_header(v->format, nullptr);
+    // The index first, where a page or an upload service can read it before
+    // the rest has arrived; the muxer moves it there when the file is done.
+    AVDictionary* opts = nullptr;
+    if (is_mp4_or_mov(v->format->oformat)) av_dict_set(&opts, "movflags", "+faststart", 0);
+    r = avformat_write_header(v->format, &opts);
+    av_dict_free(&opts);
     if (r < 0) return failed(v, r, "cannot write the file");
     return true;
 }
@@ -486,7 +504,11 @@ bool after_picture(VideoWriter* v, uint64_t units) {
         return true;
     }
     int64_t pts = static_cast<int64_t>(units);
-    if (v->on_grid) pts = static_cast<int64_t>((units + UNITS_PER_FRAME / 2) / UNITS_PER_FRAME);
+    if (v->on_grid) {
+        // The nearest slot; with a clock as fast as the file, the nearest frame.
+        const uint64_t per_second = static_cast<uint64_t>(v->fps) * UNITS_PER_FRAME;
+        pts = static_cast<int64_t>((units * v->slot_rate + per_second / 2) / per_second);
+    }
     if (pts <= v->last_pts) pts = v->last_pts + 1;
     v->last_pts = pts;
     v->picture->pts = pts;

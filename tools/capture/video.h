@@ -19,9 +19,11 @@ struct AVAudioFifo;
 namespace vantor {
 
 struct VideoSettings {
-    const char* path = nullptr;
+    const char* path = nullptr;       // the name, which tells the container
+    const char* write_path = nullptr; // where the bytes go, if not path (a temporary file)
     int width = 320, height = 200;
     int fps = 60;     // of the virtual clock
+    int out_fps = 0;  // frames a second of the file when fewer than the clock's (0: fps)
     int rate = 44100; // of the sound given
     int channels = 2;
     bool lossless = false;
@@ -64,8 +66,7 @@ struct VideoWriter {
 
 // Checks the settings without touching the file system: false with a message
 // for a named encoder libavcodec lacks, a codec the container cannot hold, or a
-// pixel format the encoder refuses. A container it cannot tell from the file
-// name is left to video_open.
+// pixel format the encoder refuses, or a file name that tells no container.
 bool video_check(const VideoSettings& s, char* message, size_t size);
 // The pixel format video_open will choose, or nullptr when it cannot be known
 // without opening (for the warning about 4:2:0 and single pixels).

@@ -195,7 +195,9 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
                              ? "this container holds no video"
                              : "this libavcodec has no encoder for the container's video "
                                "(Debian: install libavcodec-extra)");
-    const AVPixelFormat pix = pick_pixel_format(codec, s);
+    AVPixelFormat pix = pick_pixel_format(codec, s);
+    // GIF's 256 colours chosen for each picture, not a fixed set of them.
+    if (!s.pixel_format && codec->id == AV_CODEC_ID_GIF) pix = AV_PIX_FMT_PAL8;
     // GIF delays count hundredths of a second and players stretch anything
     // under two of them: at most 50 pictures a second, on a constant grid whose
     // rounding the muxer spreads so that the total stays right.
@@ -282,7 +284,8 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
     if (av_frame_get_buffer(v->picture, 0) < 0) return refuse(v, "out of memory");
     v->own_yuv = v->video->pix_fmt == AV_PIX_FMT_YUV420P || v->video->pix_fmt == AV_PIX_FMT_YUV444P;
     v->half_chroma = v->video->pix_fmt == AV_PIX_FMT_YUV420P;
-    if (v->own_yuv) return true;
+    v->paletted = v->video->pix_fmt == AV_PIX_FMT_PAL8 && codec->id == AV_CODEC_ID_GIF;
+    if (v->own_yuv || v->paletted) return true;
     v->scaler = sws_getContext(
         s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, v->video->pix_fmt,
         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT,
@@ -478,6 +481,28 @@ YuvPlanes planes_of(const VideoWriter* v) {
             v->half_chroma};
 }
 
+// The picture in colours of its own palette, each pixel then a scale x scale
+// block: the palette is chosen for the picture at its own size, so the blocks
+// stay whole.
+bool palette_picture(VideoWriter* v, const uint32_t* pixels, int width, int height, int scale) {
+    int code = 0;
+    if (!gif_palette_apply(&v->palette, pixels, width, height, &code))
+        return failed(v, code, "palette failed");
+    const AVFrame* p = v->palette.out;
+    AVFrame* f = v->picture;
+    for (int y = 0; y < height * scale; ++y) {
+        const uint8_t* src = p->data[0] + static_cast<long>(y / scale) * p->linesize[0];
+        uint8_t* dst = f->data[0] + static_cast<long>(y) * f->linesize[0];
+        if (scale == 1) {
+            std::memcpy(dst, src, width);
+        } else {
+            for (int x = 0; x < width * scale; ++x) dst[x] = src[x / scale];
+        }
+    }
+    std::memcpy(f->data[1], p->data[1], 256 * 4);
+    return true;
+}
+
 // Writes the held picture into every slot that starts before units.
 bool fill_slots(VideoWriter* v, uint64_t units) {
     if (!v->held) return true;
@@ -519,7 +544,9 @@ bool after_picture(VideoWriter* v, uint64_t units) {
 
 bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
     if (!before_picture(v, units)) return false;
-    if (v->own_yuv) {
+    if (v->paletted) {
+        if (!palette_picture(v, pixels, v->width, v->height, 1)) return false;
+    } else if (v->own_yuv) {
         rgb_to_yuv(pixels, v->width, v->height, planes_of(v));
     } else {
         const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(pixels)};
@@ -530,13 +557,17 @@ bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
 }
 
 bool video_takes_enlarged(const VideoWriter* v, int scale) {
-    return v->own_yuv && (!v->half_chroma || scale % 2 == 0);
+    return v->paletted || (v->own_yuv && (!v->half_chroma || scale % 2 == 0));
 }
 
 bool video_picture_enlarged(VideoWriter* v, const uint32_t* source, int sw, int sh, int scale,
                             uint64_t units) {
     if (!before_picture(v, units)) return false;
-    rgb_to_yuv_enlarged(source, sw, sh, scale, planes_of(v));
+    if (v->paletted) {
+        if (!palette_picture(v, source, sw, sh, scale)) return false;
+    } else {
+        rgb_to_yuv_enlarged(source, sw, sh, scale, planes_of(v));
+    }
     return after_picture(v, units);
 }
 
@@ -578,6 +609,7 @@ void video_free(VideoWriter* v) {
     av_frame_free(&v->picture);
     av_frame_free(&v->sound);
     av_packet_free(&v->packet);
+    gif_palette_free(&v->palette);
     if (v->queue) av_audio_fifo_free(v->queue);
     v->queue = nullptr;
     v->format = nullptr;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tools/capture/gif.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVStream;
@@ -52,6 +54,8 @@ struct VideoWriter {
     bool on_grid = false; // time base 1/fps: times rounded to whole frames
     bool own_yuv = false; // planar 8-bit Y'CbCr, converted here rather than by swscale
     bool half_chroma = false;
+    bool paletted = false; // GIF: a palette made for each picture
+    GifPalette palette;
     int slot_rate = 60;    // constant rate: slots per second
     int64_t next_slot = 0; // the first slot not yet written
     bool held = false;     // a converted picture waits for its slots

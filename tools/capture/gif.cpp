@@ -14,9 +14,12 @@ namespace vantor {
 
 namespace {
 
-// All 256 entries for colours: nothing in the show is transparent.
-constexpr char GRAPH[] =
-    "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1";
+// All 256 entries for colours: nothing in the show is transparent. No
+// dithering: with a palette made for the picture the nearest colour is close,
+// and error diffusion would speckle the flat areas of the pixel art (lower
+// PSNR, and larger files, as noise compresses badly).
+constexpr char GRAPH[] = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];"
+                         "[b][p]paletteuse=new=1:dither=none";
 
 bool open_graph(GifPalette* g, int width, int height) {
     g->graph = avfilter_graph_alloc();

@@ -1,6 +1,6 @@
 // A palette of its own for every GIF picture, made from the picture's colours
-// by libavfilter's palettegen and applied by its paletteuse (with its default
-// error diffusion), instead of one fixed palette for all.
+// by libavfilter's palettegen and applied by its paletteuse, instead of one
+// fixed palette for all.
 #pragma once
 #include <cstdint>
 

@@ -168,6 +168,31 @@ TEST(CaptureOptions, PresetsFillWhatTheCommandLineLeavesOpen) {
     }
 }
 
+TEST(CaptureOptions, TheClockRunsFasterOnlyWhereItIsFasterThanTheFrames) {
+    struct Case {
+        std::vector<const char*> args;
+        int fps, sample; // sample 0: the clock runs at fps
+    };
+    const Case cases[] = {
+        {{"--hashes"}, 60, 0},
+        {{"--hashes", "--fps", "30"}, 30, 0}, // the show as a 30 Hz screen steps it
+        {{"--hashes", "--fps", "30", "--sample", "60"}, 30, 60},
+        {{"--hashes", "--fps", "24", "--sample", "60"}, 24, 60},
+        {{"--hashes", "--sample", "60"}, 60, 0},
+        {{"--video", "a.mp4", "--preset", "preview"}, 30, 60},
+        {{"--video", "a.mp4", "--preset", "preview", "--fps", "20"}, 20, 60},
+        {{"--video", "a.mp4", "--preset", "preview", "--fps", "60"}, 60, 0},
+        {{"--video", "a.mp4", "--preset", "preview", "--fps", "100"}, 100, 0},
+        {{"--video", "a.mp4", "--preset", "web"}, 60, 0},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.args);
+        ASSERT_EQ(p.result, ParseResult::run) << p.message;
+        EXPECT_EQ(p.options.fps, c.fps) << c.args.back();
+        EXPECT_EQ(p.options.sample, c.sample) << c.args.back();
+    }
+}
+
 TEST(CaptureOptions, ShowMarks) {
     struct Mark {
         const char* text;

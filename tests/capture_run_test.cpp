@@ -4,6 +4,8 @@
 #include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -299,6 +302,7 @@ TEST_F(CaptureRun, BadArgumentsExitWithAMessage) {
         EXPECT_EQ(r.status, 2) << c.args[0];
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
 }
@@ -337,19 +341,17 @@ TEST_F(CaptureRun, UnwritablePathsFailBeforeTheShow) {
         {"--still", "1", path("missing/s.png")},
         {"--png", path("plain/frames")},
         {"--png", path("plain")},
-        {"--video", path("v.unknown-container")},
     };
     for (const std::vector<std::string>& c : cases) {
         std::vector<std::string> args = c;
         args.push_back("--quiet");
         const ToolResult r = run(args);
-        EXPECT_EQ(r.status, 1) << c.back();
+        EXPECT_EQ(r.status, 1) << c[1];
         EXPECT_NE(r.err.find("vantor-capture: "), std::string::npos) << r.err;
         EXPECT_TRUE(r.err.find("cannot") != std::string::npos ||
                     r.err.find("not a directory") != std::string::npos)
             << r.err;
     }
-    EXPECT_FALSE(fs::exists(path("v.unknown-container")));
 }
 
 TEST_F(CaptureRun, EncoderSettingsItCannotHaveAreRefusedBeforeAnyFile) {
@@ -372,6 +374,11 @@ TEST_F(CaptureRun, EncoderSettingsItCannotHaveAreRefusedBeforeAnyFile) {
          "libx264 does not take pixel format 'pal8'"},
         {{"--video", path("v.mp4"), "--pix-fmt", "rgb-ish"}, "no pixel format named 'rgb-ish'"},
         {{"--video", path("v.webm"), "--lossless"}, "webm container holds no lossless sound"},
+        // libav's own line about the format must not show.
+        {{"--video", path("v.unknown-container")}, "cannot tell the container"},
+        {{"--video", path("no-ending")}, "cannot tell the container"},
+        {{"--video", path("v.gif"), "--vfr"}, "--vfr does not work for GIF"},
+        {{"--video", path("v.mp4"), "--fps", "30", "--sample", "25"}, "--sample 25 is slower"},
     };
     for (const Bad& c : cases) {
         std::vector<std::string> args = c.args;
@@ -380,12 +387,13 @@ TEST_F(CaptureRun, EncoderSettingsItCannotHaveAreRefusedBeforeAnyFile) {
         const ToolResult r = run(args);
         EXPECT_EQ(r.status, 2) << c.message << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        // One line, and for a mistyped option the usual pointer to --help.
-        const size_t lines = std::count(r.err.begin(), r.err.end(), '\n');
-        EXPECT_EQ(lines - (r.err.find("\nTry 'vantor-capture --help'") != std::string::npos), 1u)
-            << r.err;
-        for (const char* name : {"v.mp4", "v.webm", "s.wav", "frames", "still.png"})
-            EXPECT_FALSE(fs::exists(path(name))) << c.message << ": " << name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find("@"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir / "stdout.txt"));
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "stdout.txt" || name == "stderr.txt") << c.message << ": " << name;
+        }
     }
 }
 
@@ -528,7 +536,19 @@ TEST_F(CaptureRun, ForceLeavesOnlyThisRunsFramesInAPngFolder) {
         EXPECT_EQ(read_file(path("frames") + "/" + other), "keep") << other;
 }
 
-TEST_F(CaptureRun, AFullDiskRemovesThePartialFile) {
+// What a run leaves in dir besides the tool's stdout.txt and stderr.txt: the
+// temporary files of a run are named ".NAME.PID.part".
+std::vector<std::string> leftovers(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            found.push_back(e.path().string());
+    }
+    return found;
+}
+
+TEST_F(CaptureRun, AFullDiskKeepsTheEarlierFile) {
     struct Full {
         std::vector<std::string> args;
         rlim_t limit;
@@ -537,31 +557,132 @@ TEST_F(CaptureRun, AFullDiskRemovesThePartialFile) {
     const Full cases[] = {
         {{"--wav", path("s.wav")}, 100000, "s.wav"},
         {{"--video", path("v.mkv"), "--lossless"}, 8000, "v.mkv"},
-        {{"--png", path("frames")}, 600, "frames"},
+        {{"--png", path("frames")}, 600, "frames/00000.png"},
     };
+    fs::create_directory(path("frames"));
     for (const Full& c : cases) {
+        std::ofstream(path(c.file)) << "earlier";
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--to", "0x0100", "--quiet"});
+        args.insert(args.end(), {"--to", "0x0100", "--force", "--quiet"});
         const ToolResult r = run(args, c.limit);
         EXPECT_EQ(r.status, 1) << c.file << ": " << r.err;
         EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(path(c.file))) << c.file;
+        EXPECT_EQ(read_file(path(c.file)), "earlier") << c.file;
+        EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << c.file;
     }
+    // A folder the run made goes again.
+    ASSERT_EQ(run({"--png", path("new-frames"), "--to", "0x0100", "--quiet"}, 600).status, 1);
+    EXPECT_FALSE(fs::exists(path("new-frames")));
+}
+
+// Polls (a busy machine may be slow to start the show) until the run is under
+// way: its temporary files exist and the sound has grown past its header.
+bool under_way(const fs::path& dir, const std::string& wav) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("." + wav + ".", 0) == 0 && fs::file_size(e.path()) > 100000)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 TEST_F(CaptureRun, InterruptLeavesNoFileBehind) {
     const pid_t pid = start_tool(dir, {"--wav", path("s.wav"), "--png", path("frames"), "--quiet"});
-    // Wait until it is well into writing.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!fs::exists(path("frames/00005.png")) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists(path("frames/00005.png")));
+    ASSERT_TRUE(under_way(dir, "s.wav"));
     kill(pid, SIGINT);
     const ToolResult r = finish_tool(dir, pid);
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(path("s.wav")));
     EXPECT_FALSE(fs::exists(path("frames")));
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+TEST_F(CaptureRun, ForceThenInterruptKeepsTheEarlierFilesByteForByte) {
+    // Earlier outputs of every kind, with bytes no run writes.
+    fs::create_directory(path("frames"));
+    const std::vector<std::string> earlier = {"s.wav", "v.mkv", "still.png", "frames/00000.png",
+                                              "frames/00003.png"};
+    for (const std::string& name : earlier)
+        std::ofstream(path(name.c_str()), std::ios::binary) << "earlier " << name << '\0' << '\xff';
+    const pid_t pid =
+        start_tool(dir, {"--wav", path("s.wav"), "--video", path("v.mkv"), "--png", path("frames"),
+                         "--still", "14", path("still.png"), "--force", "--quiet"});
+    ASSERT_TRUE(under_way(dir, "s.wav"));
+    kill(pid, SIGINT);
+    const ToolResult r = finish_tool(dir, pid);
+    EXPECT_EQ(r.status, 130) << r.err;
+    for (const std::string& name : earlier) {
+        const std::string want = "earlier " + name + '\0' + '\xff';
+        EXPECT_TRUE(read_file(path(name.c_str())) == want) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("frames")), {}), 2);
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+TEST_F(CaptureRun, ADeviceNamedAsOutputIsWrittenAsItIsAndNeverRemoved) {
+    // A node like /dev/full (every write fails with "no space") and one like
+    // /dev/null, in the test's own folder; named so that --video takes the name.
+    if (mknod(path("full.mp4").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0 ||
+        mknod(path("null.mp4").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make device nodes here (needs root): " << std::strerror(errno);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+        const char* node;
+    };
+    const Case cases[] = {
+        {{"--wav", path("full.mp4")}, 1, "No space left on device", "full.mp4"},
+        {{"--still", "1", path("full.mp4")}, 1, "cannot write", "full.mp4"},
+        {{"--video", path("full.mp4")}, 1, "no regular file", "full.mp4"},
+        {{"--wav", path("null.mp4")}, 0, "", "null.mp4"},
+        {{"--wav", path("null.mp4"), "--force"}, 0, "", "null.mp4"},
+        {{"--still", "1", path("null.mp4")}, 0, "", "null.mp4"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--to", "0x0008", "--quiet"});
+        const ToolResult r = run(args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.node << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(path(c.node).c_str(), &st), 0) << c.node << " is gone";
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << c.node;
+    }
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+TEST_F(CaptureRun, APipeTakesTheSoundAsAStream) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    std::string streamed;
+    std::thread reader([&] { streamed = read_file(path("pipe")); });
+    const ToolResult r = run({"--to", "0x0010", "--wav", path("pipe"), "--quiet"});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run({"--to", "0x0010", "--wav", path("s.wav"), "--quiet"}).status, 0);
+    const std::string file = read_file(path("s.wav"));
+    ASSERT_GT(file.size(), 44u);
+    ASSERT_EQ(streamed.size(), file.size());
+    // The same samples; a stream's header cannot know the length and says
+    // "as long as the data goes on".
+    EXPECT_TRUE(streamed.compare(44, std::string::npos, file, 44) == 0);
+    EXPECT_EQ(streamed.substr(8, 32), file.substr(8, 32));
+    EXPECT_EQ(streamed.substr(40, 4), std::string("\xdb\xff\xff\xff", 4));
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+
+    // A video muxer seeks back: refused with one line, the pipe left alone.
+    ASSERT_EQ(mkfifo(path("pipe.mkv").c_str(), 0600), 0);
+    const ToolResult v = run({"--to", "0x0010", "--video", path("pipe.mkv"), "--quiet"});
+    EXPECT_EQ(v.status, 1) << v.err;
+    EXPECT_NE(v.err.find("no regular file"), std::string::npos) << v.err;
+    EXPECT_EQ(std::count(v.err.begin(), v.err.end(), '\n'), 1) << v.err;
+    EXPECT_TRUE(fs::is_fifo(path("pipe.mkv")));
 }
 
 } // namespace

@@ -134,5 +134,85 @@ TEST(CaptureVideo, EachSlotHoldsThePictureOnScreenAtItsStart) {
     fs::remove_all(dir);
 }
 
+// Every picture of a video file as 0x00RRGGBB, at width x height.
+std::vector<std::vector<uint32_t>> pictures_of(const std::string& path, int width, int height) {
+    std::vector<std::vector<uint32_t>> out;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return out;
+    avformat_find_stream_info(f, nullptr);
+    const int index = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(f->streams[index]->codecpar->codec_id);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, f->streams[index]->codecpar);
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto take = [&] {
+        while (avcodec_receive_frame(c, frame) == 0) {
+            std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
+            SwsContext* sws =
+                sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width,
+                               height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(picture.data())};
+            const int stride[1] = {width * 4};
+            sws_scale(sws, frame->data, frame->linesize, 0, height, dst, stride);
+            sws_freeContext(sws);
+            for (uint32_t& p : picture) p &= 0xFFFFFF;
+            out.push_back(std::move(picture));
+        }
+    };
+    while (av_read_frame(f, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(c, packet) == 0) take();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(c, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+    return out;
+}
+
+TEST(CaptureVideo, EachGifPictureGetsAPaletteOfItsOwnAndKeepsWholeBlocks) {
+    // Two pictures of 256 colours each, none shared: a fixed palette, or one
+    // for both, could not hold either exactly. Given small and enlarged twice,
+    // as the capture hands them on.
+    constexpr int SW = 32, SH = 16, SCALE = 2;
+    std::vector<uint32_t> sources[2];
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < SW * SH; ++i) {
+            const uint32_t n = static_cast<uint32_t>(i % 256);
+            sources[k].push_back(k == 0 ? (n << 16) | ((255 - n) << 8) | 0x40
+                                        : (0x80 << 16) | (n << 8) | (n ^ 0x5A));
+        }
+    const fs::path dir = fs::path(testing::TempDir()) / ("vantor-gif-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "v.gif").string();
+    VideoSettings s;
+    s.path = path.c_str();
+    s.width = SW * SCALE;
+    s.height = SH * SCALE;
+    VideoWriter v;
+    ASSERT_TRUE(video_open(&v, s)) << v.error;
+    ASSERT_TRUE(video_takes_enlarged(&v, SCALE));
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(video_picture_enlarged(&v, sources[k].data(), SW, SH, SCALE, k * 64u)) << v.error;
+    ASSERT_TRUE(video_finish(&v, 128)) << v.error;
+    video_free(&v);
+    const auto decoded = pictures_of(path, s.width, s.height);
+    ASSERT_GE(decoded.size(), 2u);
+    // 50 slots a second over two 1/60 s frames: the first picture, then the second.
+    const std::vector<uint32_t>* seen[2] = {&decoded.front(), &decoded.back()};
+    for (int k = 0; k < 2; ++k) {
+        int wrong = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                wrong += (*seen[k])[y * s.width + x] != sources[k][(y / SCALE) * SW + x / SCALE];
+        EXPECT_EQ(wrong, 0) << "picture " << k;
+    }
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace vantor

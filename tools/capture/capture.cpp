@@ -25,6 +25,7 @@
 #include "core/timing.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "tools/capture/outfile.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/sound.h"
 #include "tools/capture/spans.h"
@@ -58,8 +59,22 @@ int row_of(uint32_t position) {
     return static_cast<int>((position >> 8) * ROWS_PER_ORDER + (position & 0xFF));
 }
 
+// A presented frame to write: kept at once, or with a faster clock when the
+// next frame shows whether it was on screen at the start of an output frame.
+struct Shot {
+    bool has = false;
+    uint64_t number = 0, units = 0;
+    uint16_t position = 0;
+    uint64_t hash = 0;
+    std::vector<uint32_t> source;
+    int sw = 0, sh = 0;
+};
+
 struct Run {
     const CaptureOptions* o = nullptr;
+    int clock_fps = 60;   // the virtual clock's rate: --sample, else --fps
+    bool sampled = false; // the clock runs faster than the outputs' rate
+    Shot shot, pending;
     PictureLayout layout;
     int width = 0, height = 0, channels = 2;
     std::vector<uint32_t> picture;
@@ -78,9 +93,10 @@ struct Run {
     WavWriter wav;
     bool wav_open = false;
     bool png_dir_created = false;
-    std::vector<std::string> written; // files to remove when the capture fails
+    std::atomic<uint64_t> png_started{0}; // frames whose temporary file may exist
+    OutFile video_out, wav_out, still_out[MAX_STILLS];
     // Progress.
-    Clock::time_point started_at, last_progress;
+    Clock::time_point started_at, recording_at, last_progress;
     bool progress_shown = false;
     int from_row = 0, to_row = SONG_ROWS;
 };
@@ -128,6 +144,12 @@ bool writer_fail(const char* fmt, ...) {
     return false;
 }
 
+std::string frame_path(uint64_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%05" PRIu64 ".png", index);
+    return run.o->png_dir + std::string(name);
+}
+
 bool write_job(Job& j) {
     const CaptureOptions& o = *run.o;
     if (j.sound_frames) {
@@ -142,12 +164,13 @@ bool write_job(Job& j) {
     if (o.png_dir || (o.video && !enlarged))
         layout_enlarge(j.source.data(), j.sw, j.sh, run.layout, run.picture.data());
     if (o.png_dir) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/%05" PRIu64 ".png", o.png_dir, j.index);
-        run.written.push_back(path);
+        const std::string path = frame_path(j.index);
+        ++run.png_started;
         errno = 0;
-        if (!write_png(path, run.picture.data(), run.width, run.height))
-            return writer_fail("cannot write %s: %s", path, errno ? std::strerror(errno) : "error");
+        if (!write_png(outfile_temporary_name(path).c_str(), run.picture.data(), run.width,
+                       run.height))
+            return writer_fail("cannot write %s: %s", path.c_str(),
+                               errno ? std::strerror(errno) : "error");
     }
     if (o.video) {
         const bool ok = enlarged ? video_picture_enlarged(&run.video, j.source.data(), j.sw, j.sh,
@@ -281,30 +304,48 @@ void add_sound(Job* j, uint64_t until) {
     const uint64_t n = until - run.samples_written;
     j->sound.resize(static_cast<size_t>(n) * run.channels);
     j->sound_frames = static_cast<uint32_t>(n);
-    capture_sound_samples(run.samples_written, j->sound_frames, run.channels, run.o->fps,
+    capture_sound_samples(run.samples_written, j->sound_frames, run.channels, run.clock_fps,
                           run.o->rate, j->sound.data());
     run.samples_written = until;
 }
 
-bool output(const OfflineFrame* f, uint64_t sound_until) {
+void take_shot(const OfflineFrame& f, Shot* s) {
+    const CaptureOptions& o = *run.o;
+    s->has = true;
+    s->number = f.number;
+    s->position = f.position;
+    s->units = f.time_units;
+    if (o.hashes) {
+        static uint32_t picture[SCREEN_PIXELS];
+        offline_frame_picture(f, picture);
+        s->hash = picture_hash(picture);
+    }
+    if (o.png_dir || o.video) {
+        s->source.resize(LAYOUT_SOURCE_PIXELS);
+        layout_source(f, s->source.data(), &s->sw, &s->sh);
+    }
+}
+
+// The sound up to sound_until, then the shot s if any.
+bool output(Shot* s, uint64_t sound_until) {
     if (writer.failed) return fail("%s", writer.error);
     const CaptureOptions& o = *run.o;
     Job j = take_job();
     add_sound(&j, sound_until);
-    if (f && o.hashes) {
-        static uint32_t picture[SCREEN_PIXELS];
-        offline_frame_picture(*f, picture);
-        std::printf("%" PRIu64 " %04X %016" PRIx64 "\n", f->number, f->position,
-                    picture_hash(picture));
-    }
-    if (f && (o.png_dir || o.video)) {
+    if (s && o.hashes)
+        std::printf("%" PRIu64 " %04X %016" PRIx64 "\n", s->number, s->position, s->hash);
+    if (s && (o.png_dir || o.video)) {
         j.has_picture = true;
-        j.source.resize(LAYOUT_SOURCE_PIXELS);
-        layout_source(*f, j.source.data(), &j.sw, &j.sh);
-        j.units = f->time_units - run.first_units;
+        std::swap(j.source, s->source);
+        j.sw = s->sw;
+        j.sh = s->sh;
+        j.units = s->units - run.first_units;
         j.index = run.frames_out;
     }
-    if (f) ++run.frames_out;
+    if (s) {
+        s->has = false;
+        ++run.frames_out;
+    }
     if (j.sound_frames || j.has_picture) submit(std::move(j));
     if (writer.failed) return fail("%s", writer.error);
     return true;
@@ -322,8 +363,14 @@ void show_progress(const OfflineFrame& f, bool force) {
         done = done < 0.0 ? 0.0 : done > 1.0 ? 1.0 : done;
     }
     const double wall = std::chrono::duration<double>(now - run.started_at).count();
-    const double show = static_cast<double>(f.time_units) / units_per_second(run.o->fps);
-    const double speed = wall > 0.0 ? show / wall : 0.0;
+    // The speed of the recording alone: reaching --from is not recording.
+    double speed = 0.0;
+    if (run.started) {
+        const double recording = std::chrono::duration<double>(now - run.recording_at).count();
+        const double show =
+            static_cast<double>(f.time_units - run.first_units) / units_per_second(run.clock_fps);
+        speed = recording > 0.0 ? show / recording : 0.0;
+    }
     char bar[31];
     const int filled = static_cast<int>(done * 30.0);
     for (int i = 0; i < 30; ++i) bar[i] = i < filled ? '#' : '.';
@@ -336,6 +383,26 @@ void show_progress(const OfflineFrame& f, bool force) {
     std::fprintf(stderr, "\r[%s] %3d%%  %7" PRIu64 " frames  %6.1fx real time  %s left ", bar,
                  static_cast<int>(done * 100.0), run.frames_out, speed, left);
     std::fflush(stderr);
+}
+
+// Whether a picture on screen from units from to until (since the first frame)
+// is there at the start of an output frame: slot k starts at k / fps seconds.
+bool covers_slot(uint64_t from, uint64_t until) {
+    const uint64_t per_second = static_cast<uint64_t>(run.clock_fps) * UNITS_PER_FRAME;
+    const uint64_t fps = static_cast<uint64_t>(run.o->fps);
+    const uint64_t k = (from * fps + per_second - 1) / per_second; // the first slot at or after from
+    return k * per_second < until * fps;
+}
+
+// With a faster clock: the waiting frame, now that the next one comes at
+// until, is written if it was on screen at the start of a slot.
+bool flush_pending(uint64_t until) {
+    if (!run.pending.has) return true;
+    if (!covers_slot(run.pending.units - run.first_units, until - run.first_units)) {
+        run.pending.has = false;
+        return true;
+    }
+    return output(&run.pending, samples_before(run.pending.units, run.clock_fps, run.o->rate));
 }
 
 void take_frame(const OfflineFrame& f, void*) {
@@ -353,31 +420,37 @@ void take_frame(const OfflineFrame& f, void*) {
         still.resize(static_cast<size_t>(run.width) * run.height);
         layout_picture(f, run.layout, still.data());
         errno = 0;
-        if (!write_png(o.stills[i].path, still.data(), run.width, run.height)) {
+        if (!write_png(run.still_out[i].write_path.c_str(), still.data(), run.width, run.height)) {
             fail("cannot write %s: %s", o.stills[i].path, errno ? std::strerror(errno) : "error");
             stop_show(f);
             return;
         }
     }
+    const int fps = run.clock_fps;
     // Sound before the stretch, or of frames already written, is not kept.
     capture_sound_follow(run.started ? run.samples_written
-                                     : samples_before(f.time_units, o.fps, o.rate),
-                         o.fps, o.rate);
+                                     : samples_before(f.time_units, fps, o.rate),
+                         fps, o.rate);
     if (run.wants_stretch && !run.ended) {
         if (!run.started && reached(o.from, f) && !past_end(o.to, f)) {
             run.started = true;
+            run.recording_at = Clock::now();
             run.first_units = f.time_units;
-            run.first_sample = run.samples_written = samples_before(f.time_units, o.fps, o.rate);
+            run.first_sample = run.samples_written = samples_before(f.time_units, fps, o.rate);
         }
         if (run.started) {
             // The sound of the previous frame's span, then this frame.
-            bool ok;
-            if (past_end(o.to, f)) {
+            bool ok = !run.sampled || flush_pending(f.time_units);
+            if (!ok) {
+            } else if (past_end(o.to, f)) {
                 run.ended = true;
                 run.end_units = f.time_units;
-                ok = output(nullptr, samples_before(f.time_units, o.fps, o.rate));
+                ok = output(nullptr, samples_before(f.time_units, fps, o.rate));
+            } else if (run.sampled) {
+                take_shot(f, &run.pending);
             } else {
-                ok = output(&f, samples_before(f.time_units, o.fps, o.rate));
+                take_shot(f, &run.shot);
+                ok = output(&run.shot, samples_before(f.time_units, fps, o.rate));
             }
             if (!ok) {
                 stop_show(f);
@@ -394,9 +467,11 @@ void take_frame(const OfflineFrame& f, void*) {
 void fill_video_settings(VideoSettings* s) {
     const CaptureOptions& o = *run.o;
     s->path = o.video;
+    if (!run.video_out.write_path.empty()) s->write_path = run.video_out.write_path.c_str();
     s->width = run.width;
     s->height = run.height;
-    s->fps = o.fps;
+    s->fps = run.clock_fps;
+    s->out_fps = o.fps;
     s->rate = o.rate;
     s->channels = run.channels;
     s->lossless = o.lossless;
@@ -410,23 +485,28 @@ void fill_video_settings(VideoSettings* s) {
 }
 
 // Checks and opens every output before the show runs, so that a bad path fails
-// at once.
+// at once. Each file goes to a temporary file beside it until the run succeeds.
 bool open_outputs() {
     const CaptureOptions& o = *run.o;
     const char* files[2 + MAX_STILLS] = {o.video, o.wav};
+    OutFile* outs[2 + MAX_STILLS] = {&run.video_out, &run.wav_out};
     int n = 2;
-    for (int i = 0; i < o.still_count; ++i) files[n++] = o.stills[i].path;
-    for (int i = 0; i < n; ++i) {
-        if (!files[i]) continue;
-        struct stat st;
-        if (stat(files[i], &st) == 0) {
-            if (S_ISDIR(st.st_mode)) return fail("%s is a directory", files[i]);
-            if (!o.force) return fail("%s exists; use --force to overwrite it", files[i]);
-        }
-        for (int j = 0; j < i; ++j)
-            if (files[j] && std::strcmp(files[i], files[j]) == 0)
-                return fail("%s is named for two outputs", files[i]);
+    for (int i = 0; i < o.still_count; ++i) {
+        files[n] = o.stills[i].path;
+        outs[n++] = &run.still_out[i];
     }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            if (files[i] && files[j] && std::strcmp(files[i], files[j]) == 0)
+                return fail("%s is named for two outputs", files[i]);
+    for (int i = 0; i < n; ++i) {
+        char message[600];
+        if (files[i] && !outfile_prepare(outs[i], files[i], o.force, message, sizeof message))
+            return fail("%s", message);
+    }
+    // A video muxer seeks back (the index, the sizes): a stream cannot take it.
+    if (o.video && run.video_out.in_place && !run.video_out.regular)
+        return fail("%s is no regular file: --video writes only files", o.video);
     if (o.png_dir) {
         struct stat st;
         if (stat(o.png_dir, &st) == 0) {
@@ -442,28 +522,16 @@ bool open_outputs() {
             run.png_dir_created = true;
         }
     }
-    // Stills are written when their frame comes; create them now to find a bad
-    // path before the show runs.
-    for (int i = 0; i < o.still_count; ++i) {
-        FILE* probe = std::fopen(o.stills[i].path, "wb");
-        if (!probe) return fail("cannot create %s: %s", o.stills[i].path, std::strerror(errno));
-        std::fclose(probe);
-        run.written.push_back(o.stills[i].path);
-    }
     if (o.wav) {
-        const bool ok = wav_open(&run.wav, o.wav, o.rate, run.channels);
-        if (run.wav.file) {
-            run.wav_open = true;
-            run.written.push_back(o.wav);
-        }
-        if (!ok) return fail("cannot create %s: %s", o.wav, std::strerror(errno));
+        const bool ok = wav_open(&run.wav, run.wav_out.write_path.c_str(), o.rate, run.channels);
+        run.wav_open = run.wav.file != nullptr;
+        if (!ok) return fail("cannot write %s: %s", o.wav, std::strerror(errno));
     }
     if (o.video) {
         VideoSettings s;
         fill_video_settings(&s);
         const bool ok = video_open(&run.video, s);
         run.video_open = true;
-        if (ok || video_file_created(&run.video)) run.written.push_back(o.video);
         if (!ok) return fail("cannot write %s: %s", o.video, run.video.error);
     }
     return true;
@@ -483,17 +551,35 @@ bool remove_stale_frames() {
                           std::strcmp(name + digits, ".png") == 0;
         if (!ours || std::strtoull(name, nullptr, 10) < run.frames_out) continue;
         const std::string path = std::string(run.o->png_dir) + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (unlink(path.c_str()) != 0 && errno != ENOENT) ok = false;
     }
     closedir(d);
     return ok;
 }
 
+// The frames' temporary files renamed to their names; first a check that no
+// name is taken by anything but a plain file, which would be lost.
+bool commit_frames() {
+    const uint64_t n = run.png_started;
+    for (uint64_t i = 0; i < n; ++i) {
+        const std::string path = frame_path(i);
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return fail("%s is no regular file; nothing was renamed over it", path.c_str());
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+        const std::string path = frame_path(i);
+        if (std::rename(outfile_temporary_name(path).c_str(), path.c_str()) != 0)
+            return fail("cannot write %s: %s", path.c_str(), std::strerror(errno));
+    }
+    run.png_started = 0;
+    return true;
+}
+
 bool close_outputs() {
     bool ok = true;
-    if (run.o->png_dir && !run.png_dir_created && !remove_stale_frames())
-        ok = fail("cannot clear %s of an earlier run's frames: %s", run.o->png_dir,
-                  std::strerror(errno));
     if (run.wav_open) {
         if (!wav_finish(&run.wav))
             ok = fail("cannot write %s: %s", run.o->wav, std::strerror(errno));
@@ -505,36 +591,65 @@ bool close_outputs() {
         video_free(&run.video);
         run.video_open = false;
     }
-    return ok;
+    if (!ok) return false;
+    // Everything is written: now into place.
+    OutFile* outs[2 + MAX_STILLS] = {&run.video_out, &run.wav_out};
+    int n = 2;
+    for (int i = 0; i < run.o->still_count; ++i) outs[n++] = &run.still_out[i];
+    for (int i = 0; i < n; ++i)
+        if (!outfile_commit(outs[i]))
+            return fail("cannot write %s: %s", outs[i]->name.c_str(), std::strerror(errno));
+    if (run.o->png_dir && !commit_frames()) return false;
+    if (run.o->png_dir && !run.png_dir_created && !remove_stale_frames())
+        return fail("cannot clear %s of an earlier run's frames: %s", run.o->png_dir,
+                    std::strerror(errno));
+    return true;
 }
 
+// After a failure or an interruption: only the temporary files go, never what
+// was there before.
 void remove_outputs() {
     if (run.wav_open) wav_abandon(&run.wav);
     if (run.video_open) video_free(&run.video);
     run.wav_open = run.video_open = false;
-    for (const std::string& path : run.written) unlink(path.c_str());
+    outfile_discard(&run.video_out);
+    outfile_discard(&run.wav_out);
+    for (OutFile& f : run.still_out) outfile_discard(&f);
+    for (uint64_t i = 0; i < run.png_started; ++i)
+        unlink(outfile_temporary_name(frame_path(i)).c_str());
+    run.png_started = 0;
     if (run.png_dir_created) rmdir(run.o->png_dir);
 }
 
-void print_summary(double wall) {
+void print_summary(Clock::time_point done) {
     const CaptureOptions& o = *run.o;
-    const double show =
-        static_cast<double>(run.end_units - run.first_units) / units_per_second(o.fps);
+    const double wall = std::chrono::duration<double>(done - run.started_at).count();
     std::string line = "vantor-capture: ";
     char part[512];
     if (run.wants_stretch) {
-        std::snprintf(part, sizeof part, "%" PRIu64 " frames at %d fps, %.3f s of the show",
-                      run.frames_out, o.fps, show);
+        // The speed is that of the recording: the start-up and the show up to
+        // --from are rendered too, but recorded is only the stretch.
+        const double show =
+            static_cast<double>(run.end_units - run.first_units) / units_per_second(run.clock_fps);
+        const double lead = std::chrono::duration<double>(run.recording_at - run.started_at).count();
+        const double recording = wall - lead;
+        std::snprintf(part, sizeof part, "%" PRIu64 " frames at %d fps", run.frames_out, o.fps);
+        line += part;
+        if (run.sampled) {
+            std::snprintf(part, sizeof part, " (kept from %d fps)", run.clock_fps);
+            line += part;
+        }
+        std::snprintf(part, sizeof part,
+                      ", %.3f s of the show recorded in %.1f s (%.2fx real time), after %.1f s "
+                      "of start-up%s",
+                      show, recording, recording > 0 ? show / recording : 0.0, lead,
+                      o.from.kind != MarkKind::none ? " and reaching --from" : "");
         line += part;
     } else {
-        std::snprintf(part, sizeof part, "%d still%s", o.still_count,
-                      o.still_count == 1 ? "" : "s");
+        std::snprintf(part, sizeof part, "%d still%s in %.1f s", o.still_count,
+                      o.still_count == 1 ? "" : "s", wall);
         line += part;
     }
-    const double rendered = static_cast<double>(offline_time_units()) / units_per_second(o.fps);
-    std::snprintf(part, sizeof part, " in %.1f s (%.1fx real time)", wall,
-                  wall > 0 ? rendered / wall : 0.0);
-    line += part;
     auto size_of = [](const char* path) {
         struct stat st;
         return stat(path, &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0.0;
@@ -564,6 +679,8 @@ int run_capture(const CaptureOptions& o) {
     layout_size(run.layout, &run.width, &run.height);
     run.picture.resize(static_cast<size_t>(run.width) * run.height);
     run.channels = o.mono ? 1 : 2;
+    run.sampled = o.sample > o.fps;
+    run.clock_fps = run.sampled ? o.sample : o.fps;
     run.wants_stretch = o.hashes || o.video || o.png_dir || o.wav;
     if (o.from.kind == MarkKind::position) run.from_row = row_of(o.from.value);
     if (o.from.kind == MarkKind::scene) run.from_row = row_of(scene_rows[o.from.value - 1][0]);
@@ -607,7 +724,7 @@ int run_capture(const CaptureOptions& o) {
     fullscreen = o.fullscreen ? 1 : 0;
     sample_rate = o.rate;
     device_flags = o.mono ? 2 : 0;
-    offline_configure(o.fps, 32);
+    offline_configure(run.clock_fps, 32);
     capture_sound_reset();
     offline_set_sink(take_frame, nullptr);
     if (!setup_display()) {
@@ -629,13 +746,14 @@ int run_capture(const CaptureOptions& o) {
     }
     if (!run.error[0] && run.wants_stretch) {
         if (!run.started) {
-            fail("the stretch holds no frame at %d fps", o.fps);
+            fail("the stretch holds no frame at %d fps", run.clock_fps);
         } else {
             if (!run.ended) {
                 run.ended = true;
                 run.end_units = offline_time_units();
+                if (run.sampled) flush_pending(run.end_units);
             }
-            output(nullptr, samples_before(run.end_units, o.fps, o.rate));
+            output(nullptr, samples_before(run.end_units, run.clock_fps, o.rate));
         }
     }
     writer_stop();
@@ -644,7 +762,7 @@ int run_capture(const CaptureOptions& o) {
         if (run.still_taken[i]) continue;
         char mark[32];
         describe_mark(o.stills[i].at, mark, sizeof mark);
-        fail("no frame was presented at or after %s at %d fps", mark, o.fps);
+        fail("no frame was presented at or after %s at %d fps", mark, run.clock_fps);
     }
     if (!run.error[0]) close_outputs();
     if (run.error[0]) {
@@ -652,8 +770,7 @@ int run_capture(const CaptureOptions& o) {
         std::fprintf(stderr, "vantor-capture: %s\n", run.error);
         return EXIT_FAILED;
     }
-    if (!o.quiet)
-        print_summary(std::chrono::duration<double>(Clock::now() - run.started_at).count());
+    if (!o.quiet) print_summary(Clock::now());
     return EXIT_CAPTURED;
 }
 

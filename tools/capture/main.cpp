@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         std::fputs(capture_usage, stdout);
         return EXIT_CAPTURED;
     case ParseResult::error:
-        std::fprintf(stderr, "vantor-capture: %s\nTry 'vantor-capture --help'.\n", message);
+        std::fprintf(stderr, "vantor-capture: %s (see --help)\n", message);
         return EXIT_BAD_ARGUMENTS;
     case ParseResult::run:
         break;

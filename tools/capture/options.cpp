@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace vantor {
 
@@ -22,7 +23,13 @@ const char capture_usage[] =
     "                      position, or the first frame of the scene; --to stops before\n"
     "                      the first frame at or after the position, or after the last\n"
     "                      frame of the scene.\n"
-    "  --fps N             frames per second of the virtual clock, 1 to 240 (default 60)\n"
+    "  --fps N             frames per second of the virtual clock, 1 to 240 (default 60):\n"
+    "                      the show as a screen of that rate shows it, its effects\n"
+    "                      stepping once a frame\n"
+    "  --sample N          run the clock at N frames per second (more than --fps) and\n"
+    "                      keep the frame on screen at every 1/fps: the show as a\n"
+    "                      screen of N Hz shows it, at fewer frames (--sample 60 with\n"
+    "                      --fps 30 keeps every second frame of the 60 fps show)\n"
     "\n"
     "Outputs (any number of them together):\n"
     "  --video FILE        a video with sound; the container follows the file name\n"
@@ -59,9 +66,11 @@ const char capture_usage[] =
     "                      archive  320x200, 60 fps, lossless: FFmpeg's Huffyuv (ffvhuff,\n"
     "                               RGB) and FLAC, the quickest to write (.mkv)\n"
     "                      preview  640x400, 30 fps, H.264 4:2:0 crf 26 (x264 superfast)\n"
-    "                               and AAC 96 kbit/s, small and quick (.mp4)\n"
+    "                               and AAC 96 kbit/s, small and quick (.mp4): every\n"
+    "                               second frame of the 60 fps show (--sample 60)\n"
     "  --vfr               a variable frame rate instead: each frame lasts exactly as long\n"
-    "                      as it was shown (not for GIF)\n"
+    "                      as it was shown (not for GIF, whose delays are whole\n"
+    "                      hundredths of a second)\n"
     "  --lossless          an encoding that keeps every pixel and sample exactly\n"
     "                      (H.264 in RGB at quantizer 0 where the container takes it,\n"
     "                      else FFV1 or PNG; FLAC, ALAC or PCM sound)\n"
@@ -87,11 +96,15 @@ const char capture_usage[] =
     "  --quiet             no progress bar and no summary on standard error\n"
     "  --help              show this text\n"
     "\n"
-    "Outputs are removed again when the capture fails or is interrupted (Ctrl-C).\n"
-    "With --force, a --png folder afterwards holds exactly this run's frames: numbered\n"
-    "frames of an earlier, longer run are removed. Encoder settings that cannot work (an\n"
-    "encoder libavcodec lacks, a codec the container cannot hold, a pixel format the\n"
-    "encoder refuses) and an unknown preset exit with status 2 before any file is made.\n"
+    "Every file is written beside its name (.NAME.PID.part) and renamed into place\n"
+    "only when the capture succeeds: a failed or interrupted (Ctrl-C) run leaves an\n"
+    "earlier file of that name as it was. A device, pipe or socket named as --wav or\n"
+    "--still output (/dev/stdout, a FIFO) is written as it is, never removed; --video\n"
+    "needs a file. With --force, a --png folder afterwards holds exactly this run's\n"
+    "frames: numbered frames of an earlier, longer run are removed. Encoder settings\n"
+    "that cannot work (an encoder libavcodec lacks, a codec the container cannot hold,\n"
+    "a pixel format the encoder refuses, a file name that names no container) and an\n"
+    "unknown preset exit with status 2 before any file is made.\n"
     "The show renders ahead on one thread while the outputs are written on another;\n"
     "VANTOR_CAPTURE_THREADS=1 makes them take turns, with the same files.\n"
     "\n"
@@ -110,9 +123,11 @@ const char capture_usage[] =
 // (4 ms against 0.4 ms here): beside the show on two cores it cannot keep to
 // eight times real time.
 const CapturePreset capture_presets[PRESET_COUNT] = {
-    {"web", 6, 60, "libx264", "aac", "yuv420p", 22, "ultrafast", 192000, false},
-    {"archive", 1, 60, "ffvhuff", "flac", nullptr, -1, nullptr, 0, true},
-    {"preview", 2, 30, "libx264", "aac", "yuv420p", 26, "superfast", 96000, false},
+    {"web", 6, 60, "libx264", "aac", "yuv420p", 22, "ultrafast", 192000, false, 0},
+    {"archive", 1, 60, "ffvhuff", "flac", nullptr, -1, nullptr, 0, true, 0},
+    // A preview looks like the show people will watch: the 60 fps show with
+    // every second frame kept, not the show as a 30 Hz screen steps it.
+    {"preview", 2, 30, "libx264", "aac", "yuv420p", 26, "superfast", 96000, false, 60},
 };
 
 namespace {
@@ -132,6 +147,11 @@ bool parse_int(const char* text, long lo, long hi, int* out) {
 
 bool is(const char* a, const char* name) {
     return std::strcmp(a, name) == 0;
+}
+
+bool is_gif_name(const char* path) {
+    const size_t n = std::strlen(path);
+    return n >= 4 && strcasecmp(path + n - 4, ".gif") == 0;
 }
 
 // Returns false after writing the message.
@@ -204,7 +224,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
                                   size_t size) {
     *o = CaptureOptions{};
     if (size) message[0] = 0;
-    bool scale_given = false, fps_given = false;
+    bool scale_given = false, fps_given = false, sample_given = false;
     // value(n): the n-th argument after the option, checked to exist.
     int i = 1;
     auto need = [&](int count) {
@@ -236,6 +256,14 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
             fps_given = true;
             if (!parse_int(argv[++i], 1, 240, &o->fps)) {
                 say(message, size, "--fps must be a whole number from 1 to 240, not '%s'", argv[i]);
+                return ParseResult::error;
+            }
+        } else if (is(a, "--sample")) {
+            if (!need(1)) return ParseResult::error;
+            sample_given = true;
+            if (!parse_int(argv[++i], 1, 240, &o->sample)) {
+                say(message, size, "--sample must be a whole number from 1 to 240, not '%s'",
+                    argv[i]);
                 return ParseResult::error;
             }
         } else if (is(a, "--scale")) {
@@ -350,6 +378,20 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
         o->encoder_speed = p->encoder_speed;
         o->audio_bitrate = p->audio_bitrate;
         o->lossless = o->lossless || p->lossless;
+        // A faster clock only where it is faster than the rate asked for.
+        if (!sample_given && p->sample > o->fps) o->sample = p->sample;
+    }
+    if (sample_given && o->sample < o->fps) {
+        say(message, size, "--sample %d is slower than --fps %d: it must be at least as fast",
+            o->sample, o->fps);
+        return ParseResult::error;
+    }
+    if (o->sample == o->fps) o->sample = 0;
+    if (o->vfr && o->video && is_gif_name(o->video)) {
+        say(message, size,
+            "--vfr does not work for GIF: its delays are whole hundredths of a second, "
+            "so it keeps a constant rate");
+        return ParseResult::error;
     }
     // One pixel of the show stays a whole 2x2 block of the 4:2:0 colour planes.
     if (o->video && !o->preset && !scale_given) o->scale = 2;

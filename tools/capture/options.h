@@ -22,6 +22,9 @@ struct StillRequest {
 struct CaptureOptions {
     bool hashes = false;
     int fps = 60;
+    // The clock the show runs at when faster than fps (0: fps): the frames on
+    // screen at each 1/fps are kept, so the show moves as on a screen of this rate.
+    int sample = 0;
     ShowMark from, to; // the stretch; none: from the start, to the end
     const char* video = nullptr;
     const char* png_dir = nullptr;
@@ -64,6 +67,7 @@ struct CapturePreset {
     const char* encoder_speed;
     int audio_bitrate;
     bool lossless;
+    int sample; // the clock to keep frames from (0: the preset's fps)
 };
 inline constexpr int PRESET_COUNT = 3;
 extern const CapturePreset capture_presets[PRESET_COUNT];

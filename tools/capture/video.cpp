@@ -121,6 +121,10 @@ AVPixelFormat pick_pixel_format(const AVCodec* c, const VideoSettings& s) {
     return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR0, 0, nullptr);
 }
 
+bool is_mp4_or_mov(const AVOutputFormat* f) {
+    return std::strcmp(f->name, "mp4") == 0 || std::strcmp(f->name, "mov") == 0;
+}
+
 bool is_gif(const AVOutputFormat* f) {
     return std::strcmp(f->name, "gif") == 0;
 }
@@ -191,12 +195,15 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
                              ? "this container holds no video"
                              : "this libavcodec has no encoder for the container's video "
                                "(Debian: install libavcodec-extra)");
-    const AVPixelFormat pix = pick_pixel_format(codec, s);
+    AVPixelFormat pix = pick_pixel_format(codec, s);
+    // GIF's 256 colours chosen for each picture, not a fixed set of them.
+    if (!s.pixel_format && codec->id == AV_CODEC_ID_GIF) pix = AV_PIX_FMT_PAL8;
     // GIF delays count hundredths of a second and players stretch anything
     // under two of them: at most 50 pictures a second, on a constant grid whose
     // rounding the muxer spreads so that the total stays right.
     v->vfr = s.vfr && !is_gif(f);
-    v->slot_rate = is_gif(f) && s.fps > 50 ? 50 : s.fps;
+    const int out_fps = s.out_fps > 0 && s.out_fps < s.fps ? s.out_fps : s.fps;
+    v->slot_rate = is_gif(f) && out_fps > 50 ? 50 : out_fps;
     // With vfr: exact virtual times where the container keeps any time stamp;
     // a grid of whole frames where it needs a fixed rate.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -209,7 +216,7 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         c->height = s.height;
         c->pix_fmt = pix;
         c->sample_aspect_ratio = {1, 1};
-        // With vfr the container is no GIF, so the slot rate is the clock's.
+        // With vfr the container is no GIF.
         c->time_base =
             v->on_grid ? AVRational{1, v->slot_rate} : AVRational{1, s.fps * UNITS_PER_FRAME};
         c->framerate = {v->slot_rate, 1};
@@ -277,7 +284,8 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
     if (av_frame_get_buffer(v->picture, 0) < 0) return refuse(v, "out of memory");
     v->own_yuv = v->video->pix_fmt == AV_PIX_FMT_YUV420P || v->video->pix_fmt == AV_PIX_FMT_YUV444P;
     v->half_chroma = v->video->pix_fmt == AV_PIX_FMT_YUV420P;
-    if (v->own_yuv) return true;
+    v->paletted = v->video->pix_fmt == AV_PIX_FMT_PAL8 && codec->id == AV_CODEC_ID_GIF;
+    if (v->own_yuv || v->paletted) return true;
     v->scaler = sws_getContext(
         s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, v->video->pix_fmt,
         SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT,
@@ -380,7 +388,13 @@ bool encode_queue(VideoWriter* v, bool last) {
 
 bool video_check(const VideoSettings& s, char* message, size_t size) {
     const AVOutputFormat* f = av_guess_format(nullptr, s.path, nullptr);
-    if (!f) return true;
+    if (!f) {
+        std::snprintf(message, size,
+                      "cannot tell the container from the name %s; use an ending such as "
+                      ".mp4, .mkv, .mov, .webm or .gif",
+                      s.path);
+        return false;
+    }
     auto say = [&](const char* fmt, const char* a, const char* b = "") {
         std::snprintf(message, size, fmt, a, b);
         return false;
@@ -435,7 +449,9 @@ bool video_open(VideoWriter* v, const VideoSettings& s) {
     v->channels = s.channels;
     // The encoders' statistics would bury the progress bar; errors still show.
     av_log_set_level(AV_LOG_ERROR);
-    int r = avformat_alloc_output_context2(&v->format, nullptr, nullptr, s.path);
+    const char* target = s.write_path ? s.write_path : s.path;
+    const AVOutputFormat* guessed = av_guess_format(nullptr, s.path, nullptr);
+    int r = guessed ? avformat_alloc_output_context2(&v->format, guessed, nullptr, target) : -1;
     if (r < 0 || !v->format)
         return refuse(v, "cannot tell the container from the file name; use an ending such "
                          "as .mp4, .mkv, .mov or .webm");
@@ -444,10 +460,15 @@ bool video_open(VideoWriter* v, const VideoSettings& s) {
     if (!v->packet) return refuse(v, "out of memory");
     if (!open_video_stream(v, s) || !open_audio_stream(v, s)) return false;
     if (!(v->format->oformat->flags & AVFMT_NOFILE)) {
-        r = avio_open(&v->format->pb, s.path, AVIO_FLAG_WRITE);
+        r = avio_open(&v->format->pb, target, AVIO_FLAG_WRITE);
         if (r < 0) return failed(v, r, "cannot create the file");
     }
-    r = avformat_write_header(v->format, nullptr);
+    // The index first, where a page or an upload service can read it before
+    // the rest has arrived; the muxer moves it there when the file is done.
+    AVDictionary* opts = nullptr;
+    if (is_mp4_or_mov(v->format->oformat)) av_dict_set(&opts, "movflags", "+faststart", 0);
+    r = avformat_write_header(v->format, &opts);
+    av_dict_free(&opts);
     if (r < 0) return failed(v, r, "cannot write the file");
     return true;
 }
@@ -458,6 +479,28 @@ YuvPlanes planes_of(const VideoWriter* v) {
     return {{v->picture->data[0], v->picture->data[1], v->picture->data[2]},
             {v->picture->linesize[0], v->picture->linesize[1], v->picture->linesize[2]},
             v->half_chroma};
+}
+
+// The picture in colours of its own palette, each pixel then a scale x scale
+// block: the palette is chosen for the picture at its own size, so the blocks
+// stay whole.
+bool palette_picture(VideoWriter* v, const uint32_t* pixels, int width, int height, int scale) {
+    int code = 0;
+    if (!gif_palette_apply(&v->palette, pixels, width, height, &code))
+        return failed(v, code, "palette failed");
+    const AVFrame* p = v->palette.out;
+    AVFrame* f = v->picture;
+    for (int y = 0; y < height * scale; ++y) {
+        const uint8_t* src = p->data[0] + static_cast<long>(y / scale) * p->linesize[0];
+        uint8_t* dst = f->data[0] + static_cast<long>(y) * f->linesize[0];
+        if (scale == 1) {
+            std::memcpy(dst, src, width);
+        } else {
+            for (int x = 0; x < width * scale; ++x) dst[x] = src[x / scale];
+        }
+    }
+    std::memcpy(f->data[1], p->data[1], 256 * 4);
+    return true;
 }
 
 // Writes the held picture into every slot that starts before units.
@@ -486,7 +529,11 @@ bool after_picture(VideoWriter* v, uint64_t units) {
         return true;
     }
     int64_t pts = static_cast<int64_t>(units);
-    if (v->on_grid) pts = static_cast<int64_t>((units + UNITS_PER_FRAME / 2) / UNITS_PER_FRAME);
+    if (v->on_grid) {
+        // The nearest slot; with a clock as fast as the file, the nearest frame.
+        const uint64_t per_second = static_cast<uint64_t>(v->fps) * UNITS_PER_FRAME;
+        pts = static_cast<int64_t>((units * v->slot_rate + per_second / 2) / per_second);
+    }
     if (pts <= v->last_pts) pts = v->last_pts + 1;
     v->last_pts = pts;
     v->picture->pts = pts;
@@ -497,7 +544,9 @@ bool after_picture(VideoWriter* v, uint64_t units) {
 
 bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
     if (!before_picture(v, units)) return false;
-    if (v->own_yuv) {
+    if (v->paletted) {
+        if (!palette_picture(v, pixels, v->width, v->height, 1)) return false;
+    } else if (v->own_yuv) {
         rgb_to_yuv(pixels, v->width, v->height, planes_of(v));
     } else {
         const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(pixels)};
@@ -508,13 +557,17 @@ bool video_picture(VideoWriter* v, const uint32_t* pixels, uint64_t units) {
 }
 
 bool video_takes_enlarged(const VideoWriter* v, int scale) {
-    return v->own_yuv && (!v->half_chroma || scale % 2 == 0);
+    return v->paletted || (v->own_yuv && (!v->half_chroma || scale % 2 == 0));
 }
 
 bool video_picture_enlarged(VideoWriter* v, const uint32_t* source, int sw, int sh, int scale,
                             uint64_t units) {
     if (!before_picture(v, units)) return false;
-    rgb_to_yuv_enlarged(source, sw, sh, scale, planes_of(v));
+    if (v->paletted) {
+        if (!palette_picture(v, source, sw, sh, scale)) return false;
+    } else {
+        rgb_to_yuv_enlarged(source, sw, sh, scale, planes_of(v));
+    }
     return after_picture(v, units);
 }
 
@@ -556,6 +609,7 @@ void video_free(VideoWriter* v) {
     av_frame_free(&v->picture);
     av_frame_free(&v->sound);
     av_packet_free(&v->packet);
+    gif_palette_free(&v->palette);
     if (v->queue) av_audio_fifo_free(v->queue);
     v->queue = nullptr;
     v->format = nullptr;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tools/capture/gif.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVStream;
@@ -19,9 +21,11 @@ struct AVAudioFifo;
 namespace vantor {
 
 struct VideoSettings {
-    const char* path = nullptr;
+    const char* path = nullptr;       // the name, which tells the container
+    const char* write_path = nullptr; // where the bytes go, if not path (a temporary file)
     int width = 320, height = 200;
     int fps = 60;     // of the virtual clock
+    int out_fps = 0;  // frames a second of the file when fewer than the clock's (0: fps)
     int rate = 44100; // of the sound given
     int channels = 2;
     bool lossless = false;
@@ -50,6 +54,8 @@ struct VideoWriter {
     bool on_grid = false; // time base 1/fps: times rounded to whole frames
     bool own_yuv = false; // planar 8-bit Y'CbCr, converted here rather than by swscale
     bool half_chroma = false;
+    bool paletted = false; // GIF: a palette made for each picture
+    GifPalette palette;
     int slot_rate = 60;    // constant rate: slots per second
     int64_t next_slot = 0; // the first slot not yet written
     bool held = false;     // a converted picture waits for its slots
@@ -64,8 +70,7 @@ struct VideoWriter {
 
 // Checks the settings without touching the file system: false with a message
 // for a named encoder libavcodec lacks, a codec the container cannot hold, or a
-// pixel format the encoder refuses. A container it cannot tell from the file
-// name is left to video_open.
+// pixel format the encoder refuses, or a file name that tells no container.
 bool video_check(const VideoSettings& s, char* message, size_t size);
 // The pixel format video_open will choose, or nullptr when it cannot be known
 // without opening (for the warning about 4:2:0 and single pixels).

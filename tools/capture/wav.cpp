@@ -1,5 +1,8 @@
 #include "tools/capture/wav.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace vantor {
@@ -41,9 +44,19 @@ bool wav_open(WavWriter* w, const char* path, int rate, int channels) {
     *w = WavWriter{};
     w->rate = rate;
     w->channels = channels;
-    w->file = std::fopen(path, "wb");
-    if (!w->file) return false;
-    header(head, rate, channels, 0);
+    // Never truncated: the file is our new temporary one, or a device or pipe
+    // written as it is.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    w->file = fdopen(fd, "wb");
+    if (!w->file) {
+        close(fd);
+        return false;
+    }
+    // A pipe cannot take the sizes at the end: its header says "as long as
+    // the data goes on", the largest sizes the fields hold.
+    w->seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+    header(head, rate, channels, w->seekable ? 0 : UINT64_MAX / 4);
     if (std::fwrite(head, 1, sizeof head, w->file) != sizeof head) return false;
     return true;
 }
@@ -58,8 +71,10 @@ bool wav_write(WavWriter* w, const int16_t* samples, uint32_t frames) {
 
 bool wav_finish(WavWriter* w) {
     header(head, w->rate, w->channels, w->frames);
-    bool ok = std::fflush(w->file) == 0 && std::fseek(w->file, 0, SEEK_SET) == 0 &&
-              std::fwrite(head, 1, sizeof head, w->file) == sizeof head;
+    bool ok = std::fflush(w->file) == 0;
+    if (ok && w->seekable)
+        ok = std::fseek(w->file, 0, SEEK_SET) == 0 &&
+             std::fwrite(head, 1, sizeof head, w->file) == sizeof head;
     const int saved = errno;
     ok = (std::fclose(w->file) == 0) && ok;
     if (!ok && errno == 0) errno = saved;

@@ -483,8 +483,20 @@ let vantor = null;
 let failed = false;
 program.then((m) => { vantor = m; }, (e) => loadFailed(e));
 
-// One clear message, in the page's own box, instead of a blank page.
-function loadFailed(what) {
+// One clear message, in the page's own box, instead of a blank page: which
+// file is missing if one is, else what the browser said.
+async function missingFile() {
+  for (const name of ['vantor.js', 'vantor.wasm', 'libopenmpt.worklet.js', 'sound.worklet.js']) {
+    try {
+      const r = await fetch(name, { method: 'HEAD', cache: 'no-store' });
+      if (!r.ok) return `${name} is missing (the server answers ${r.status}).`;
+    } catch (e) {
+      return `${name} cannot be fetched.`;
+    }
+  }
+  return null;
+}
+async function loadFailed(what) {
   if (failed) return;
   failed = true;
   showing = false;
@@ -493,12 +505,12 @@ function loadFailed(what) {
   $('options').hidden = true;
   $('about-box').hidden = true;
   let detail = String(what && what.message || what || '').split('\n')[0]
-    .replace(/^(Aborted\(|RuntimeError: |Error: )+/, '').replace(/\)$/, '');
+    .replace(/^(Aborted\(|RuntimeError: |Error: )+/, '').replace(/\)$/, '').replace(/\. Build with .*$/, '');
   if (detail.length > 160) detail = detail.slice(0, 157) + '...';
-  if (probe) probe.loadFailed = detail || true;
+  if (!lacking()) detail = (await missingFile()) || `A file of the show is damaged: ${detail}`;
+  if (probe) probe.loadFailed = detail;
   $('ended').querySelector('p').innerHTML = 'The show could not be loaded. <a href="">Try again</a>';
-  page.message('The show could not be loaded' + (detail ? ':\n' + detail : '.') +
-               '\n\nReload the page to try again.', 'Vantor 64k', true);
+  page.message(`The show could not be loaded.\n\n${detail}\n\nReload the page to try again.`, 'Vantor 64k', true);
 }
 
 function start() {

@@ -134,6 +134,11 @@ function toSilent(perf) {
   silentSince = perf;
   $('silent').hidden = false;
   resumeSound();
+  // The page's own library is loaded only now: while the bar grows it would
+  // hold up the page, and where the sound plays it is never needed.
+  if (!silentLoading)
+    silentLoading = import('./libopenmpt.worklet.js').then((m) => m.default()).then((l) => { silentLibrary = l; },
+                                                                                    (e) => console.error(e));
 }
 
 // The sound is back: the song's player jumps to the row on the screen, and
@@ -166,6 +171,7 @@ function heardPosition(perf) {
 // stopped. Null until the page's own library has loaded.
 const SILENT_PIECE = 64;
 let silentLibrary = null;
+let silentLoading = null;
 function silentPosition(perf) {
   const lib = silentLibrary;
   if (!silentSong) {
@@ -331,8 +337,6 @@ const page = {
   soundLoad(image) {
     // A copy stays here for the silent clock's song.
     songImage = image.slice(0);
-    import('./libopenmpt.worklet.js').then((m) => m.default()).then((l) => { silentLibrary = l; },
-                                                                   (e) => console.error(e));
     return new Promise((resolve) => {
       loadedReply = resolve;
       node.port.postMessage({ cmd: 'load', image }, [image]);

@@ -74,8 +74,13 @@ async function webkitDriver() {
   driver.stderr.on('data', (d) => { driverLog += d; });
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, url, body) => {
-    const r = await fetch(base + url, { method, headers: { 'content-type': 'application/json' },
-                                        body: body === undefined ? undefined : JSON.stringify(body) });
+    let r;
+    try {
+      r = await fetch(base + url, { method, headers: { 'content-type': 'application/json' },
+                                    body: body === undefined ? undefined : JSON.stringify(body) });
+    } catch (e) {
+      throw new Error(`WebDriver ${url}: ${e.cause || e}; WebKitWebDriver: ${driverLog.slice(-500) || '(nothing)'}`);
+    }
     const j = await r.json();
     if (j.value && j.value.error) throw new Error(`WebDriver ${url}: ${j.value.error}: ${j.value.message}`);
     return j.value;

@@ -3,7 +3,8 @@
 // vantor.wasm, built from the same C++ as the desktop program) calls into the
 // object `page` below; the song plays in sound.worklet.js.
 //
-// Two address options are for checks: ?clock=virtual runs the show on a
+// ?embed is for putting the show in another page's iframe (see README). Two
+// address options are for checks: ?clock=virtual runs the show on a
 // virtual clock, one frame period per frame as the capture tool does, so that
 // every frame is the same on every run; ?probe keeps what each presented frame
 // showed in window.vantorProbe for the browser test.
@@ -18,6 +19,9 @@ const $ = (id) => document.getElementById(id);
 const query = new URLSearchParams(location.search);
 const virtualClock = query.get('clock') === 'virtual';
 const probing = query.has('probe');
+// ?embed: the page inside another site's frame: a poster, one click starts the
+// show with the default options, and the picture fills the frame.
+const embedded = query.has('embed');
 
 let options = -1;
 
@@ -237,13 +241,9 @@ const page = {
     if (!context2d) return false;
     context2d.imageSmoothingEnabled = false;
     fullscreenShow = full;
-    if (full) {
-      fitScreen();
-      addEventListener('resize', fitScreen);
-    } else {
-      screen.style.width = cssW + 'px';
-      screen.style.height = cssH + 'px';
-    }
+    windowSize = [cssW, cssH];
+    fitScreen();
+    addEventListener('resize', fitScreen);
     screen.hidden = false;
     showing = true;
     return true;
@@ -371,9 +371,15 @@ const page = {
 };
 
 // The 640x480 picture at the size the desktop's rule gives the screen (the
-// largest whole factor that fits), asked of the program itself.
+// largest whole factor that fits), asked of the program itself. A window's
+// picture keeps its size where it fits, and on a smaller screen (a phone)
+// takes the same rule. Both follow the screen as it turns.
+let windowSize = null;
 function fitScreen() {
-  const size = vantor._web_fullscreen_size(stage.clientWidth, stage.clientHeight);
+  const [w, h] = windowSize;
+  const size = fullscreenShow ? vantor._web_fullscreen_size(stage.clientWidth, stage.clientHeight)
+    : !embedded && w <= stage.clientWidth && h <= stage.clientHeight ? (w << 16) | h
+      : vantor._web_fit_size(stage.clientWidth, stage.clientHeight, w, h);
   screen.style.width = (size >>> 16) + 'px';
   screen.style.height = (size & 0xFFFF) + 'px';
 }
@@ -508,6 +514,7 @@ async function loadFailed(what) {
   stage.hidden = true;
   $('options').hidden = true;
   $('about-box').hidden = true;
+  $('poster').hidden = true;
   let detail = String(what && what.message || what || '').split('\n')[0]
     .replace(/^(Aborted\(|RuntimeError: |Error: )+/, '').replace(/\)$/, '').replace(/\. Build with .*$/, '');
   if (detail.length > 160) detail = detail.slice(0, 157) + '...';
@@ -521,6 +528,7 @@ function start() {
   options = choices();
   $('options').hidden = true;
   $('about-box').hidden = true;
+  $('poster').hidden = true;
   if (!virtualClock) {
     audio = new AudioContext({ sampleRate: Number($('rate').options[(options >> 4) & 3].value), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
@@ -547,6 +555,13 @@ function init() {
   $('options').addEventListener('keydown', (e) => {
     if (e.key === 'Enter' || e.key === 'Escape') e.preventDefault();
   });
+  if (embedded) {
+    document.body.classList.add('embed');
+    $('poster').addEventListener('click', () => { if (!failed) start(); });
+    $('poster').querySelector('img').addEventListener('error', (e) => { e.target.hidden = true; });
+    $('poster').hidden = false;
+    return;
+  }
   $('options').hidden = false;
   $('rate').focus();
 }

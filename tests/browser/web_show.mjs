@@ -101,7 +101,7 @@ console.log(`engine: ${browser.version}; load ${os.loadavg().map((l) => l.toFixe
 async function openPage(query, { address = base, wait = '#start', ...options } = {}) {
   const page = await browser.open(`${address}?${query}`, {
     ...options, onError: (e) => { console.log(`page error: ${e}`); failures.push(`page error: ${e}`); } });
-  await waitFor(() => page.evaluate((w) => { const e = document.querySelector(w); return !!e && !e.hidden && e.offsetParent !== null; }, wait),
+  await waitFor(() => page.evaluate((w) => { const e = document.querySelector(w); return !!e && !e.hidden && e.getClientRects().length > 0; }, wait),
                 30, `${wait} on the page`);
   return page;
 }
@@ -398,6 +398,23 @@ try {
     z = await size();
     check(Math.abs(z.h - z.vh) <= 1 && z.w <= z.vw, `landscape: the picture is scaled to the height (${z.w}x${z.h} in ${z.vw}x${z.vh})`);
     await page.screenshot(path.join(out, 'phone-landscape.png'));
+    await page.close();
+  }
+
+  // 7. The embed mode, in a frame-sized page: the poster, one click.
+  if (parts.includes('7')) {
+    const page = await openPage('embed&probe', { wait: '#poster', viewport: { width: 640, height: 400 } });
+    await waitFor(() => page.evaluate(() => document.querySelector('#poster img').complete), 10, 'the poster');
+    const poster = await page.evaluate(() => document.querySelector('#poster img').naturalWidth);
+    check(poster === 320, `the poster is a still of the show (${poster} pixels wide)`);
+    await page.screenshot(path.join(out, 'embed-poster.png'));
+    await page.click('#poster');
+    await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 300 || vantorProbe.ended), 240, 'the show in the embed mode');
+    const shown = await page.evaluate(() => { const r = document.querySelector('#screen').getBoundingClientRect(); return `${r.width}x${r.height}`; });
+    check(shown === '640x400', `one click starts the show with the default options, filling the frame (${shown})`);
+    await page.screenshot(path.join(out, 'embed-show.png'));
+    await page.key('Escape');
+    await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
     await page.close();
   }
 } catch (e) {

@@ -12,7 +12,7 @@ engine=$1 page_dir=$2 capture=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/checks.sh"
 case $engine in
-  firefox) browser=${FIREFOX:-firefox-esr}; parts=1234 ;;
+  firefox) browser=${FIREFOX:-firefox-esr}; parts=12347 ;;
   webkit) browser=${WEBKIT_DRIVER:-WebKitWebDriver}; parts=1234567 ;;
   *) fail "no such engine: $engine (firefox or webkit)" ;;
 esac
@@ -20,7 +20,7 @@ command -v "$browser" >/dev/null || { echo "SKIP: $browser not found (Debian's f
 output_folder "${4:-}"
 if [ "$engine" = webkit ]; then
   source "$here/../e2e/xserver.sh"
-  start_xvfb 1024x768
+  start_xvfb 1280x1024
 fi
 export WEB_ENGINE=$engine
 status=0

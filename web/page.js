@@ -354,7 +354,7 @@ const page = {
     const perf = performance.now();
     const sounding = soundRuns(perf);
     if (clock === 'sound' && !sounding) toSilent(perf);
-    else if (clock === 'silent' && sounding && silentSong) toSound(perf);
+    else if (clock === 'silent' && sounding) toSound(perf);
     const position = clock === 'silent' ? silentPosition(nextPaint()) : heardPosition(nextPaint());
     if (position !== null) shownPosition = position;
     return shownPosition;

@@ -362,7 +362,10 @@ try {
     } : null;
     const page = await openPage('probe', { init });
     await page.click('#start');
-    await waitFor(() => visible(page, '#silent'), 180, 'the line saying there is no sound');
+    // The start-up first (as long as it takes on a busy machine), then the
+    // line within the sound's grace and the page's library load.
+    await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 300, 'the show to start');
+    await waitFor(() => visible(page, '#silent'), 60, 'the line saying there is no sound');
     const line = await page.evaluate(() => document.querySelector('#silent').innerText);
     check(line === 'No sound: the show runs silently', `the page says ${JSON.stringify(line)}`);
     // The show moves on through its rows, on the clock.

@@ -97,12 +97,12 @@ async function webkitDriver() {
     'webkitgtk:browserOptions': { binary, args: ['--automation'] } } } });
   const id = session.sessionId;
   const s = (url) => `/session/${id}${url}`;
-  let opened = 0;
   return {
     engine: 'webkit',
     version: `WebKitGTK ${session.capabilities.browserVersion}`,
     async open(url, { viewport = { width: 800, height: 600 }, init = null, onError } = {}) {
-      if (opened++ > 0) await call('POST', s('/window/new'), { type: 'tab' }).then((w) => call('POST', s('/window'), { handle: w.handle }));
+      // One page at a time, in the one window: a new tab would stay in the
+      // background, where pages are not painted.
       await call('POST', s('/window/rect'), { width: viewport.width, height: viewport.height + 40 });
       // WebDriver runs no script before the page's own.
       if (init) throw new Error('WebKitWebDriver cannot run a script before the page');

@@ -104,7 +104,10 @@ async function openPage(query, { address = base, wait = '#start', ...options } =
   await waitFor(() => page.evaluate((w) => { const e = document.querySelector(w); return !!e && !e.hidden && e.getClientRects().length > 0; }, wait),
                 30, `${wait} on the page`);
   // Painted, for the screenshots.
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+  await page.evaluate(() => new Promise((r) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => r(true)));
+    setTimeout(() => r(false), 2000);
+  }));
   return page;
 }
 const visible = (page, selector) => page.evaluate((s) => { const e = document.querySelector(s); return !!e && !e.hidden; }, selector);

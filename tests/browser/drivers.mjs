@@ -25,7 +25,10 @@ async function puppeteerDriver(engine) {
       browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr', headless: true,
       userDataDir: userDir,
       extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0,
-                           'full-screen-api.allow-trusted-requests-only': false },
+                           'full-screen-api.allow-trusted-requests-only': false,
+                           // No slow-script prompt on a busy machine: it would hold the page.
+                           'dom.max_script_run_time': 0, 'dom.max_chrome_script_run_time': 0 },
+      protocolTimeout: 600000,
     })
     : await puppeteer.launch({
       executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,

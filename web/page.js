@@ -114,7 +114,7 @@ function markAt(frame, from) {
 // send its first row report.
 const STALL_MS = 500;
 const GRACE_MS = 1000;
-let silentSince = 0;
+let silentContextTime = 0;
 function soundRuns(perf) {
   if (!audio) return false;
   const t = audio.currentTime;
@@ -123,7 +123,9 @@ function soundRuns(perf) {
     lastContextMove = perf;
   }
   const moving = audio.state === 'running' && perf - lastContextMove < STALL_MS;
-  if (clock === 'silent') return moving && lastContextMove > silentSince;
+  // Back to the sound only once it has really moved on (half a second of
+  // context time), not on a context that stirs and stops again.
+  if (clock === 'silent') return moving && t - silentContextTime >= STALL_MS / 1000;
   if (perf - epochStart < GRACE_MS) return true;
   return moving && marks.frame.length > 0;
 }
@@ -135,7 +137,7 @@ function resumeSound() {
 
 function toSilent(perf) {
   clock = 'silent';
-  silentSince = perf;
+  silentContextTime = audio ? audio.currentTime : 0;
   $('silent').hidden = false;
   resumeSound();
   // The page's own library is loaded only now: while the bar grows it would

@@ -339,8 +339,9 @@ try {
 
   // 4. A page without its program: a message in the page's own box.
   if (parts.includes('4')) {
-    const page = await openPage('probe', { address: await serve(pageWithout('vantor.wasm')) });
-    await page.click('#start').catch(() => {});
+    // The page may say so before START is pressed, or after.
+    const page = await openPage('probe', { address: await serve(pageWithout('vantor.wasm')), wait: '#desk' });
+    if (await visible(page, '#start')) await page.click('#start').catch(() => {});
     await waitFor(() => visible(page, '#message'), 60, 'the message box');
     const box = await page.evaluate(() => document.querySelector('#message').innerText);
     check(/could not be loaded/.test(box) && /vantor\.wasm/.test(box),

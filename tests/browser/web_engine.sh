@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/checks.sh"
 case $engine in
   firefox) browser=${FIREFOX:-firefox-esr}; parts=12347 ;;
-  webkit) browser=${WEBKIT_DRIVER:-WebKitWebDriver}; parts=1234567 ;;
+  webkit) browser=${WEBKIT_DRIVER:-WebKitWebDriver}; parts=123467 ;;
   *) fail "no such engine: $engine (firefox or webkit)" ;;
 esac
 command -v "$browser" >/dev/null || { echo "SKIP: $browser not found (Debian's firefox-esr or webkit2gtk-driver)"; exit 77; }

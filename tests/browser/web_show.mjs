@@ -218,11 +218,12 @@ try {
     if (av) {
       console.log(`A/V: each new row's picture came ${av.median.toFixed(1)} ms (median; mean ${av.mean.toFixed(1)}, ` +
                   `5% ${av.p5.toFixed(1)}, 95% ${av.p95.toFixed(1)}, range ${av.min.toFixed(1)}..${av.max.toFixed(1)}) after its sound was heard`);
-      // Where the output timestamp is not plausible, the context time alone
-      // moves on in the device's blocks, and the spread is wider: up to two
-      // more frames.
+      // Only Chromium's clock is that fine. Elsewhere the timestamp (Firefox)
+      // or the context time alone (WebKitGTK, whose timestamp is not
+      // plausible) moves on in the device's blocks, and the spread is wider:
+      // up to two more frames.
       const frameMs = Object.values(probeSummary.rates).map((r) => r.medianMs).sort((a, b) => a - b)[0] || 16.7;
-      const late = Math.round(probeSummary.latencies.timestamp ? 40 : 40 + 2 * frameMs);
+      const late = Math.round(engine === 'chromium' ? 40 : 40 + 2 * frameMs);
       check(av.p5 > -20 && av.p95 < late, `pictures follow the sound heard within -20..${late} ms (5%..95%)`);
     }
     const lat = probeSummary.latencies;

@@ -110,8 +110,13 @@ async function webkitDriver() {
       // WebDriver runs no script before the page's own.
       if (init) throw new Error('WebKitWebDriver cannot run a script before the page');
       await call('POST', s('/url'), { url });
-      const run = (fn, args) => call('POST', s('/execute/sync'), {
-        script: `return (${fn}).apply(null, arguments)`, args });
+      // The result travels as JSON text: the driver refuses a value it cannot
+      // parse (NaN, say), which JSON makes null as puppeteer does.
+      const run = async (fn, args) => {
+        const text = await call('POST', s('/execute/sync'), {
+          script: `return Promise.resolve((${fn}).apply(null, arguments)).then((v) => JSON.stringify(v === undefined ? null : v))`, args });
+        return JSON.parse(text);
+      };
       return {
         evaluate: (fn, ...args) => run(fn.toString(), args),
         async click(selector) {

@@ -3,16 +3,25 @@
 // vantor.wasm, built from the same C++ as the desktop program) calls into the
 // object `page` below; the song plays in sound.worklet.js.
 //
-// Two address options are for checks: ?clock=virtual runs the show on a
+// ?embed is for putting the show in another page's iframe (see README). Two
+// address options are for checks: ?clock=virtual runs the show on a
 // virtual clock, one frame period per frame as the capture tool does, so that
 // every frame is the same on every run; ?probe keeps what each presented frame
 // showed in window.vantorProbe for the browser test.
-import createVantor from './vantor.js';
+//
+// No timing source of the browser is taken on trust: the output timestamp and
+// the latencies are checked against the context's own time and the
+// performance clock, and where the sound does not run at all (no device, a
+// context that stays suspended) the show runs on the clock, silently, until
+// the sound can follow it again.
 
 const $ = (id) => document.getElementById(id);
 const query = new URLSearchParams(location.search);
 const virtualClock = query.get('clock') === 'virtual';
 const probing = query.has('probe');
+// ?embed: the page inside another site's frame: a poster, one click starts the
+// show with the default options, and the picture fills the frame.
+const embedded = query.has('embed');
 
 let options = -1;
 
@@ -25,6 +34,19 @@ let soundReady = null;
 let loadedReply = null;
 const marks = { frame: [], position: [] };
 let heardIndex = 0;
+// The clock: 'sound' follows the rows heard, 'silent' a song of the page's own
+// that nobody hears, on the performance clock. Each switch to the sound starts
+// a new epoch of row reports; older ones are dropped.
+let clock = 'sound';
+let epoch = 0;
+let epochStart = 0;
+let songPlaying = false;
+let songImage = null;
+let shownPosition = 0;
+let lastContextTime = -1;
+let lastContextMove = 0;
+let timestampTrusted = null;
+let silentSong = null;
 
 // Display.
 const stage = $('stage');
@@ -52,17 +74,32 @@ function choices() {
          (rateIndex << 4) | (virtualClock ? 0x100 : 0) | (probing ? 0x200 : 0);
 }
 
+// A latency the context reports, if it is a plausible one (some engines give
+// none, 0 or nonsense).
+const latency = (value, most) => (Number.isFinite(value) && value >= 0 && value <= most ? value : 0);
+
 // The time at which the sound now leaving the context is heard, as context time
 // for a moment on the performance clock. The context's output timestamp is the
-// frame the device plays at a known moment: the context time less the context's
-// own latency and the device's output latency. Without one, those latencies
-// are taken off the context's time directly.
+// frame the device plays at a known moment; it is used only when it is
+// plausible: a moment not in the future and not long past, for a context time
+// the context has already rendered. Otherwise (missing, or running ahead of
+// the performance clock as in some engines) the context's own latencies are
+// taken off its time directly.
 function heardContextTime(perf) {
+  const now = performance.now();
+  const rendered = audio.currentTime + (perf - now) / 1000;
   const ts = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-  if (ts && ts.performanceTime > 0)
-    return ts.contextTime + (perf - ts.performanceTime) / 1000;
-  return audio.currentTime - (audio.baseLatency || 0) - (audio.outputLatency || 0) +
-         (perf - performance.now()) / 1000;
+  if (ts && Number.isFinite(ts.performanceTime) && Number.isFinite(ts.contextTime) &&
+      ts.performanceTime > 0 && ts.performanceTime <= now + 2 && ts.performanceTime > now - 1000 &&
+      ts.contextTime >= 0 && ts.contextTime <= audio.currentTime) {
+    const heard = ts.contextTime + (perf - ts.performanceTime) / 1000;
+    if (heard <= rendered + 0.002 && heard > rendered - 1) {
+      timestampTrusted = true;
+      return heard;
+    }
+  }
+  timestampTrusted = false;
+  return rendered - latency(audio.baseLatency, 0.5) - latency(audio.outputLatency, 1);
 }
 
 // The index of the last row report at or before a frame of the context.
@@ -70,6 +107,110 @@ function markAt(frame, from) {
   let i = from;
   while (i + 1 < marks.frame.length && marks.frame[i + 1] <= frame) ++i;
   return i;
+}
+
+// Whether the sound moves on: the context runs and its time advanced within
+// the last STALL_MS. The song has GRACE_MS after each start to begin and to
+// send its first row report.
+const STALL_MS = 500;
+const GRACE_MS = 1000;
+let silentContextTime = 0;
+function soundRuns(perf) {
+  if (!audio) return false;
+  const t = audio.currentTime;
+  if (t !== lastContextTime) {
+    lastContextTime = t;
+    lastContextMove = perf;
+  }
+  const moving = audio.state === 'running' && perf - lastContextMove < STALL_MS;
+  // Back to the sound only once it has really moved on (half a second of
+  // context time), not on a context that stirs and stops again.
+  if (clock === 'silent') return moving && t - silentContextTime >= STALL_MS / 1000;
+  if (perf - epochStart < GRACE_MS) return true;
+  return moving && marks.frame.length > 0;
+}
+
+// Asks for the sound again; where it cannot start the promise may never settle.
+function resumeSound() {
+  if (audio && audio.state !== 'running' && audio.state !== 'closed') audio.resume().catch(() => {});
+}
+
+function toSilent(perf) {
+  clock = 'silent';
+  silentContextTime = audio ? audio.currentTime : 0;
+  $('silent').hidden = false;
+  resumeSound();
+  // The page's own library is loaded only now: while the bar grows it would
+  // hold up the page, and where the sound plays it is never needed.
+  if (!silentLoading)
+    silentLoading = import('./libopenmpt.worklet.js').then((m) => m.default()).then((l) => { silentLibrary = l; },
+                                                                                    (e) => console.error(e));
+}
+
+// The sound is back: the song's player jumps to the row on the screen, and
+// its reports count from then on.
+function toSound(perf) {
+  clock = 'sound';
+  epoch += 1;
+  epochStart = perf;
+  marks.frame.length = 0;
+  marks.position.length = 0;
+  heardIndex = 0;
+  node.port.postMessage({ cmd: 'seek', epoch, order: shownPosition & 0xFFFF, row: shownPosition >>> 16 });
+  freeSilentSong();
+  $('silent').hidden = true;
+}
+
+// The row heard at a moment, or null before the song's first reported row is
+// heard.
+function heardPosition(perf) {
+  if (!marks.frame.length) return null;
+  const frame = heardContextTime(perf) * audio.sampleRate;
+  if (frame < marks.frame[0]) return null;
+  // The position never runs backwards.
+  heardIndex = markAt(frame, heardIndex);
+  return marks.position[heardIndex];
+}
+
+// The silent clock: the same song, rendered by the page where nobody hears it,
+// in step with the performance clock from the row on the screen when the sound
+// stopped. Null until the page's own library has loaded.
+const SILENT_PIECE = 64;
+let silentLibrary = null;
+let silentLoading = null;
+function silentPosition(perf) {
+  const lib = silentLibrary;
+  if (!silentSong) {
+    if (!lib || !songImage) return null;
+    const bytes = new Uint8Array(songImage);
+    const copy = lib._malloc(bytes.length);
+    if (!copy) return null;
+    lib.HEAPU8.set(bytes, copy);
+    const song = lib._openmpt_module_create_from_memory2(copy, bytes.length, 0, 0, 0, 0, 0, 0, 0);
+    lib._free(copy);
+    if (!song) return null;
+    lib._openmpt_module_set_repeat_count(song, -1);
+    lib._openmpt_module_set_position_order_row(song, shownPosition & 0xFFFF, shownPosition >>> 16);
+    silentSong = { song, buffer: lib._malloc(SILENT_PIECE * 2), frame: 0, base: perf, position: shownPosition,
+                   rate: audio ? audio.sampleRate : 44100 };
+  }
+  const s = silentSong;
+  const target = Math.floor((perf - s.base) * s.rate / 1000);
+  while (s.frame < target) {
+    const n = Math.min(SILENT_PIECE, target - s.frame);
+    if (!lib._openmpt_module_read_mono(s.song, s.rate, n, s.buffer)) break;
+    s.frame += n;
+    const order = lib._openmpt_module_get_current_order(s.song);
+    const row = lib._openmpt_module_get_current_row(s.song);
+    s.position = ((order & 0xFFFF) | ((row & 0xFFFF) << 16)) >>> 0;
+  }
+  return s.position;
+}
+function freeSilentSong() {
+  if (!silentSong) return;
+  silentLibrary._openmpt_module_destroy(silentSong.song);
+  silentLibrary._free(silentSong.buffer);
+  silentSong = null;
 }
 
 // The picture being drawn now reaches the screen with the browser's next paint.
@@ -102,13 +243,9 @@ const page = {
     if (!context2d) return false;
     context2d.imageSmoothingEnabled = false;
     fullscreenShow = full;
-    if (full) {
-      fitScreen();
-      addEventListener('resize', fitScreen);
-    } else {
-      screen.style.width = cssW + 'px';
-      screen.style.height = cssH + 'px';
-    }
+    windowSize = [cssW, cssH];
+    fitScreen();
+    addEventListener('resize', fitScreen);
     screen.hidden = false;
     showing = true;
     return true;
@@ -164,7 +301,7 @@ const page = {
 
   showEnd() {
     showing = false;
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    exitFullscreen();
     stage.hidden = true;
     // A start-up failure's message box is answered first.
     $('ended').hidden = !$('message').hidden;
@@ -182,7 +319,7 @@ const page = {
         const m = e.data;
         if (m.cmd === 'ready') resolve(!m.error);
         else if (m.cmd === 'loaded' && loadedReply) loadedReply(m.ok);
-        else if (m.cmd === 'marks') {
+        else if (m.cmd === 'marks' && m.epoch === epoch) {
           for (let i = 0; i < m.marks.length; i += 2) {
             marks.frame.push(m.marks[i]);
             marks.position.push(m.marks[i + 1]);
@@ -200,26 +337,33 @@ const page = {
     }
   },
   soundLoad(image) {
+    // A copy stays here for the silent clock's song.
+    songImage = image.slice(0);
     return new Promise((resolve) => {
       loadedReply = resolve;
       node.port.postMessage({ cmd: 'load', image }, [image]);
     });
   },
   soundStart() {
-    audio.resume();
+    resumeSound();
   },
   soundPlay() {
     node.port.postMessage({ cmd: 'play' });
+    songPlaying = true;
+    epochStart = performance.now();
   },
   soundPosition() {
-    if (!marks.frame.length) return 0;
-    const frame = heardContextTime(nextPaint()) * audio.sampleRate;
-    if (frame < marks.frame[0]) return 0;
-    // The position never runs backwards.
-    heardIndex = markAt(frame, heardIndex);
-    return marks.position[heardIndex];
+    const perf = performance.now();
+    const sounding = soundRuns(perf);
+    if (clock === 'sound' && !sounding) toSilent(perf);
+    else if (clock === 'silent' && sounding) toSound(perf);
+    const position = clock === 'silent' ? silentPosition(nextPaint()) : heardPosition(nextPaint());
+    if (position !== null) shownPosition = position;
+    return shownPosition;
   },
   soundFree() {
+    songPlaying = false;
+    freeSilentSong();
     if (node) {
       node.port.postMessage({ cmd: 'free' });
       node.disconnect();
@@ -229,9 +373,15 @@ const page = {
 };
 
 // The 640x480 picture at the size the desktop's rule gives the screen (the
-// largest whole factor that fits), asked of the program itself.
+// largest whole factor that fits), asked of the program itself. A window's
+// picture keeps its size where it fits, and on a smaller screen (a phone)
+// takes the same rule. Both follow the screen as it turns.
+let windowSize = null;
 function fitScreen() {
-  const size = vantor._web_fullscreen_size(stage.clientWidth, stage.clientHeight);
+  const [w, h] = windowSize;
+  const size = fullscreenShow ? vantor._web_fullscreen_size(stage.clientWidth, stage.clientHeight)
+    : !embedded && w <= stage.clientWidth && h <= stage.clientHeight ? (w << 16) | h
+      : vantor._web_fit_size(stage.clientWidth, stage.clientHeight, w, h);
   screen.style.width = (size >>> 16) + 'px';
   screen.style.height = (size & 0xFFFF) + 'px';
 }
@@ -243,20 +393,22 @@ function notePaint(t) {
   for (let i = frames.length - 1; i >= 0 && frames[i].shown === 0; --i) {
     const f = frames[i];
     f.shown = t;
-    if (!audio || !marks.frame.length || f.position < 0) continue;
-    const ts = audio.getOutputTimestamp();
-    f.heardFrame = heardContextTime(t) * audio.sampleRate;
-    f.latencyCheck = (audio.currentTime - audio.baseLatency - (audio.outputLatency || 0)) -
-                     (ts.contextTime + (performance.now() - ts.performanceTime) / 1000);
+    f.clock = clock;
+    if (!audio || clock !== 'sound' || !marks.frame.length || f.position < 0) continue;
+    const now = performance.now();
+    const heard = heardContextTime(t);
+    f.heardFrame = heard * audio.sampleRate;
+    // How far the checked output timestamp lies from the context time less
+    // both latencies (only where the timestamp was taken).
+    if (timestampTrusted)
+      f.latencyCheck = (audio.currentTime + (t - now) / 1000 - latency(audio.baseLatency, 0.5) -
+                        latency(audio.outputLatency, 1)) - heard;
     const k = markAt(f.heardFrame, 0);
     f.heardPosition = f.heardFrame >= marks.frame[0] ? marks.position[k] : 0;
     // The first report of this frame's row, on the performance clock.
     let m = marks.position.lastIndexOf(f.position);
     while (m > 0 && marks.position[m - 1] === f.position) --m;
-    if (m >= 0) {
-      const heardAt = ts.performanceTime + (marks.frame[m] / audio.sampleRate - ts.contextTime) * 1000;
-      f.rowHeardAt = heardAt;
-    }
+    if (m >= 0) f.rowHeardAt = t + (marks.frame[m] / audio.sampleRate - heard) * 1000;
   }
 }
 if (probe) {
@@ -268,7 +420,9 @@ if (probe) {
     for (const v of data) sum += v * v;
     return Math.sqrt(sum / data.length);
   };
-  probe.latencies = () => audio ? { base: audio.baseLatency, output: audio.outputLatency, rate: audio.sampleRate } : null;
+  probe.latencies = () => audio ? { base: audio.baseLatency, output: audio.outputLatency, rate: audio.sampleRate,
+                                    timestamp: timestampTrusted } : null;
+  probe.clock = () => clock;
 }
 
 addEventListener('keydown', (e) => {
@@ -278,33 +432,105 @@ addEventListener('keydown', (e) => {
 addEventListener('keyup', (e) => {
   if (e.key === 'Escape' && !stage.hidden) events.push(2);
 });
+// Full screen where the browser has it (some only under a prefix, some, as
+// on phones, not for a page's elements at all: there the stage still covers
+// the page).
+const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement || null;
+function enterFullscreen() {
+  const ask = stage.requestFullscreen || stage.webkitRequestFullscreen;
+  if (!ask) return;
+  try {
+    const asked = ask.call(stage);
+    if (asked && asked.catch) asked.catch(() => {});
+  } catch (e) { /* refused: the stage covers the page */ }
+}
+function exitFullscreen() {
+  if (!fullscreenElement()) return;
+  const leave = document.exitFullscreen || document.webkitExitFullscreen;
+  try {
+    const left = leave.call(document);
+    if (left && left.catch) left.catch(() => {});
+  } catch (e) { /* already out */ }
+}
 // Leaving full screen (the browser takes Escape for that itself) or the page
 // ends the show, as closing the window does on the desktop.
-document.addEventListener('fullscreenchange', () => {
-  if (fullscreenShow && showing && !document.fullscreenElement) events.push(3);
-});
+const fullscreenChanged = () => {
+  if (fullscreenShow && showing && !fullscreenElement()) events.push(3);
+};
+document.addEventListener('fullscreenchange', fullscreenChanged);
+document.addEventListener('webkitfullscreenchange', fullscreenChanged);
+// A tap, click or key while the show runs silently asks for the sound again
+// (browsers let sound start from such a gesture).
+for (const type of ['pointerdown', 'keydown', 'touchend'])
+  addEventListener(type, () => { if (clock === 'silent') resumeSound(); }, true);
 addEventListener('pagehide', () => events.push(3));
 
 // The program is compiled while the options are shown. On the virtual clock
 // the song is rendered by the program itself, in step with the clock, with a
-// libopenmpt of its own.
-const library = virtualClock
-  ? import('./libopenmpt.worklet.js').then((m) => m.default()) : Promise.resolve(null);
-const program = library.then((openmpt) => createVantor({
-  page,
-  openmpt,
-  print: (text) => console.log(text),
-  printErr: (text) => console.error(text),
-  onExit: () => page.showEnd(),
-}));
+// libopenmpt of its own. What the browser lacks, or a file that cannot be
+// loaded, is said in the page's own message box.
+function lacking() {
+  if (typeof WebAssembly !== 'object') return 'This browser cannot run WebAssembly, which the show is made of.';
+  if (!virtualClock && typeof AudioWorkletNode !== 'function')
+    return isSecureContext ? 'This browser has no AudioWorklet, which plays the show\'s song.'
+      : 'The show\'s song needs a secure address: open the page over https (or from this computer).';
+  return null;
+}
+const program = (async () => {
+  const missing = lacking();
+  if (missing) throw new Error(missing);
+  const openmpt = virtualClock ? (await import('./libopenmpt.worklet.js')).default() : null;
+  const createVantor = (await import('./vantor.js')).default;
+  return createVantor({
+    page,
+    openmpt: await openmpt,
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    onExit: () => page.showEnd(),
+    onAbort: (what) => loadFailed(what),
+  });
+})();
 // The program, once compiled: the page asks it for sizes while the show runs.
 let vantor = null;
-program.then((m) => { vantor = m; });
+let failed = false;
+program.then((m) => { vantor = m; }, (e) => loadFailed(e));
+
+// One clear message, in the page's own box, instead of a blank page: which
+// file is missing if one is, else what the browser said.
+async function missingFile() {
+  for (const name of ['vantor.js', 'vantor.wasm', 'libopenmpt.worklet.js', 'sound.worklet.js']) {
+    try {
+      const r = await fetch(name, { method: 'HEAD', cache: 'no-store' });
+      if (!r.ok) return `${name} is missing (the server answers ${r.status}).`;
+    } catch (e) {
+      return `${name} cannot be fetched.`;
+    }
+  }
+  return null;
+}
+async function loadFailed(what) {
+  if (failed) return;
+  failed = true;
+  showing = false;
+  exitFullscreen();
+  stage.hidden = true;
+  $('options').hidden = true;
+  $('about-box').hidden = true;
+  $('poster').hidden = true;
+  let detail = String(what && what.message || what || '').split('\n')[0]
+    .replace(/^(Aborted\(|RuntimeError: |Error: )+/, '').replace(/\)$/, '').replace(/\. Build with .*$/, '');
+  if (detail.length > 160) detail = detail.slice(0, 157) + '...';
+  if (!lacking()) detail = (await missingFile()) || `A file of the show is damaged: ${detail}`;
+  if (probe) probe.loadFailed = detail;
+  $('ended').querySelector('p').innerHTML = 'The show could not be loaded. <a href="">Try again</a>';
+  page.message(`The show could not be loaded.\n\n${detail}\n\nReload the page to try again.`, 'Vantor 64k', true);
+}
 
 function start() {
   options = choices();
   $('options').hidden = true;
   $('about-box').hidden = true;
+  $('poster').hidden = true;
   if (!virtualClock) {
     audio = new AudioContext({ sampleRate: Number($('rate').options[(options >> 4) & 3].value), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
@@ -313,8 +539,8 @@ function start() {
   stage.classList.toggle('full', (options & 1) !== 0);
   stage.classList.toggle('windowed', (options & 1) === 0);
   stage.hidden = false;
-  if (options & 1) stage.requestFullscreen().catch(() => {});
-  program.then((m) => m.callMain([]));
+  if (options & 1) enterFullscreen();
+  program.then((m) => m.callMain([]), () => {});
 }
 
 function init() {
@@ -324,13 +550,20 @@ function init() {
   windowed.addEventListener('change', mode);
   full.addEventListener('change', mode);
   mode();
-  $('start').addEventListener('click', start);
+  $('start').addEventListener('click', () => { if (!failed) start(); });
   $('about').addEventListener('click', () => { $('about-box').hidden = false; });
   $('about-box').querySelector('.close').addEventListener('click', () => { $('about-box').hidden = true; });
   // Enter and Escape do nothing here: there is no default button.
   $('options').addEventListener('keydown', (e) => {
     if (e.key === 'Enter' || e.key === 'Escape') e.preventDefault();
   });
+  if (embedded) {
+    document.body.classList.add('embed');
+    $('poster').addEventListener('click', () => { if (!failed) start(); });
+    $('poster').querySelector('img').addEventListener('error', (e) => { e.target.hidden = true; });
+    $('poster').hidden = false;
+    return;
+  }
   $('options').hidden = false;
   $('rate').focus();
 }

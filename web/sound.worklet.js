@@ -19,6 +19,7 @@ class SongProcessor extends AudioWorkletProcessor {
     this.buffer = 0;
     this.playing = false;
     this.position = -1;
+    this.epoch = 0;
     this.port.onmessage = (e) => this.command(e.data);
     library.then(() => this.port.postMessage({ cmd: 'ready', version: lib._openmpt_get_library_version() }),
                  (e) => this.port.postMessage({ cmd: 'ready', error: String(e) }));
@@ -47,6 +48,12 @@ class SongProcessor extends AudioWorkletProcessor {
       this.port.postMessage({ cmd: 'loaded', ok: this.song !== 0 && this.buffer !== 0 });
     } else if (m.cmd === 'play') {
       this.playing = this.song !== 0;
+    } else if (m.cmd === 'seek') {
+      // The page ran the show on its clock while the sound could not play:
+      // the song goes on from the row on the screen.
+      if (this.song) lib._openmpt_module_set_position_order_row(this.song, m.order, m.row);
+      this.epoch = m.epoch;
+      this.position = -1;
     } else if (m.cmd === 'free') {
       this.playing = false;
       this.release();
@@ -86,7 +93,7 @@ class SongProcessor extends AudioWorkletProcessor {
         marks.push(currentFrame + done, position);
       }
     }
-    if (marks.length) this.port.postMessage({ cmd: 'marks', marks });
+    if (marks.length) this.port.postMessage({ cmd: 'marks', epoch: this.epoch, marks });
     return true;
   }
 }

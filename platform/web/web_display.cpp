@@ -128,6 +128,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_fullscreen_size(int out_w, int out_h) {
     return r.w << 16 | r.h;
 }
 
+// A window's picture (pic_w x pic_h on the page) on a screen too small for it,
+// as on a phone: the same rule, so that it fits the width or height.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_fit_size(int out_w, int out_h, int pic_w, int pic_h) {
+    const vantor::PixelRect r = vantor::whole_multiple_rect(out_w, out_h, pic_w, pic_h);
+    return r.w << 16 | r.h;
+}
+
 namespace vantor {
 
 void shutdown_display() {

@@ -1,5 +1,7 @@
-// End-to-end check of the page in a real browser (headless Chromium), served by
-// a plain static file server:
+// End-to-end check of the page in a real browser engine (WEB_ENGINE: chromium,
+// the default, firefox or webkit; see drivers.mjs), served by a plain static
+// file server. One body for every engine; the parts (WEB_SHOW_PARTS, default
+// 1234567):
 //   1. the show on the real clock with a doubled window: the options, the
 //      "Please wait..." bar while the page keeps answering, the show with its
 //      sound (the level after the song's worklet), the canvas holding exactly
@@ -8,18 +10,25 @@
 //   2. the show on the virtual clock in the full-screen layout: every frame's
 //      picture and song position the same as the capture tool's, and the
 //      canvas read back at known frames the same as the capture tool's stills;
-//   3. a page whose sound worklet cannot be loaded: the start-up's message box.
+//   3. a page whose sound worklet cannot be loaded: the start-up's message box;
+//   4. a page without its vantor.wasm: a message in the page, not a blank page;
+//   5. no sound: the show runs on the clock and says so; in Chromium the
+//      context is kept suspended and later let go, and the show follows the
+//      sound again; elsewhere this part is meant for a browser with no sound
+//      server at all;
+//   6. a phone (390x844, touch): a tap starts the show in full screen, the
+//      picture fits the width, portrait and landscape;
+//   7. the embed mode: the poster, one click starts the show.
 //   node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]
 // OUT_DIR keeps the screenshots, the captured pictures and a summary (default:
 // a temporary folder that is removed). WEB_SHOW_SECONDS (default 20, at least
 // 5) is how long the real-clock show runs, 0 for the whole show; WEB_EXACT_TO
-// (default 3) the last scene of the virtual-clock comparison; WEB_SHOW_PARTS
-// (default 123) which of the three parts run.
+// (default 3) the last scene of the virtual-clock comparison.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launch } from './drivers.mjs';
 
 const [pageDir, captureTool, outArg] = process.argv.slice(2);
 if (!pageDir || !captureTool) {
@@ -32,8 +41,9 @@ if (!fs.existsSync(path.join(pageDir, 'vantor.wasm'))) {
 }
 const showSeconds = Number(process.env.WEB_SHOW_SECONDS ?? 20);
 const exactTo = process.env.WEB_EXACT_TO ?? '3';
-const parts = process.env.WEB_SHOW_PARTS ?? '123';
-const out = outArg || fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-'));
+const parts = process.env.WEB_SHOW_PARTS ?? '1234567';
+const engine = process.env.WEB_ENGINE || 'chromium';
+const out = outArg || fs.mkdtempSync(path.join(os.tmpdir(), `web-show-${engine}-`));
 fs.mkdirSync(out, { recursive: true });
 
 const failures = [];
@@ -54,71 +64,79 @@ async function waitFor(fn, seconds, what) {
   }
 }
 
-// The static file server, on a free port.
-const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                 '--directory', pageDir], { stdio: ['ignore', 'pipe', 'pipe'] });
-const port = await new Promise((resolve, reject) => {
-  let text = '';
-  server.stdout.on('data', (d) => {
-    text += d;
-    const m = /port (\d+)/.exec(text);
-    if (m) resolve(Number(m[1]));
+// A static file server for dir, on a free port; its address.
+const servers = [];
+async function serve(dir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                   '--directory', dir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  servers.push(server);
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (d) => {
+      text += d;
+      const m = /port (\d+)/.exec(text);
+      if (m) resolve(Number(m[1]));
+    });
+    server.on('exit', () => reject(new Error('the file server ended')));
+    setTimeout(() => reject(new Error('the file server did not start')), 10000);
   });
-  server.on('exit', () => reject(new Error('the file server ended')));
-  setTimeout(() => reject(new Error('the file server did not start')), 10000);
-});
-const base = `http://127.0.0.1:${port}/index.html`;
+  return `http://127.0.0.1:${port}/index.html`;
+}
+// A copy of the page (links to its files) without one of them.
+const copies = [];
+function pageWithout(name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-page-'));
+  copies.push(dir);
+  for (const f of fs.readdirSync(pageDir))
+    if (f !== name) fs.symlinkSync(path.resolve(pageDir, f), path.join(dir, f));
+  return dir;
+}
+const base = await serve(pageDir);
 
-const userDir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         `--user-data-dir=${userDir}`, '--autoplay-policy=no-user-gesture-required'],
-});
+const browser = await launch(engine);
+console.log(`engine: ${browser.version}; load ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 
-// openPage(query, blocked): the page with the address options query; a file
-// whose name ends in blocked is refused by the server.
-async function openPage(query, blocked) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 600 });
-  if (blocked) {
-    await page.setRequestInterception(true);
-    page.on('request', (r) => (r.url().endsWith(blocked) ? r.abort() : r.continue()));
-  }
-  page.on('pageerror', (e) => { console.log(`page error: ${e.message}`); failures.push(`page error: ${e.message}`); });
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon/.test(m.text())) console.log(`page: ${m.text()}`); });
-  await page.goto(`${base}?${query}`);
-  await page.waitForSelector('#start', { visible: true });
+// openPage(query, options): the page with the address options query, at
+// address (default the built page), once its START button shows.
+async function openPage(query, { address = base, wait = '#start', ...options } = {}) {
+  const page = await browser.open(`${address}?${query}`, {
+    ...options, onError: (e) => { console.log(`page error: ${e}`); failures.push(`page error: ${e}`); } });
+  await waitFor(() => page.evaluate((w) => { const e = document.querySelector(w); return !!e && !e.hidden && e.getClientRects().length > 0; }, wait),
+                30, `${wait} on the page`);
+  // Painted, for the screenshots.
+  await page.evaluate(() => new Promise((r) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => r(true)));
+    setTimeout(() => r(false), 2000);
+  }));
   return page;
 }
+const visible = (page, selector) => page.evaluate((s) => { const e = document.querySelector(s); return !!e && !e.hidden; }, selector);
 
-const summary = {};
+const summary = { engine: browser.version, load: os.loadavg() };
 try {
   // 1. The real clock.
   if (parts.includes('1')) {
     const page = await openPage('probe');
-    await page.screenshot({ path: path.join(out, 'options.png') });
-    check(await page.$eval('#rate', (e) => e.value) === '44100' &&
-          await page.$eval('#stereo', (e) => e.checked) &&
-          await page.$eval('input[value=window]', (e) => e.checked), 'options open at 44100 Hz, stereo, windowed');
+    await page.screenshot(path.join(out, 'options.png'));
+    check(await page.evaluate(() => document.querySelector('#rate').value === '44100' &&
+            document.querySelector('#stereo').checked && document.querySelector('input[value=window]').checked),
+          'options open at 44100 Hz, stereo, windowed');
     await page.click('#doubled');
     await page.evaluate(() => { vantorProbe.captureAt.add(60); vantorProbe.captureAt.add(240); });
     await page.click('#start');
 
     // The bar grows while the page answers: the longest time the page took
     // to answer a question during the start-up.
-    await waitFor(() => page.$eval('#progress', (e) => !e.hidden), 20, 'the progress bar');
+    await waitFor(() => visible(page, '#progress'), 20, 'the progress bar');
     let slowest = 0, shot = false, widths = new Set();
     const startUp = Date.now();
-    while (await page.$eval('#progress', (e) => !e.hidden)) {
+    while (await visible(page, '#progress')) {
       const asked = Date.now();
-      const width = await page.$eval('#progress .bar', (e) => parseInt(e.style.width || '0', 10));
+      const width = await page.evaluate(() => parseInt(document.querySelector('#progress .bar').style.width || '0', 10));
       slowest = Math.max(slowest, Date.now() - asked);
       widths.add(width);
       if (!shot && width > 120) {
-        await page.screenshot({ path: path.join(out, 'progress.png') });
+        await page.screenshot(path.join(out, 'progress.png'));
         shot = true;
       }
       if (Date.now() - startUp > 120000) throw new Error('start-up longer than 2 minutes');
@@ -127,7 +145,9 @@ try {
     summary.startUpSeconds = (Date.now() - startUp) / 1000;
     summary.slowestAnswerMs = slowest;
     check(shot && widths.size > 20, `the progress bar grew (${widths.size} widths seen)`);
-    check(slowest < 1500, `the page answered within ${slowest} ms during the start-up`);
+    // WebDriver's round trip to WebKitGTK's MiniBrowser is itself slower.
+    const answerMs = engine === 'webkit' ? 5000 : 1500;
+    check(slowest < answerMs, `the page answered within ${slowest} ms during the start-up`);
 
     // The show.
     await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 20, 'the first frames');
@@ -137,8 +157,8 @@ try {
     while (Date.now() - showStart < seconds * 1000) {
       const s = await page.evaluate(() => ({ level: vantorProbe.level(), n: vantorProbe.frames.length, ended: vantorProbe.ended }));
       loudest = Math.max(loudest, s.level);
-      if (!shotShow && s.n > 700) {
-        await page.screenshot({ path: path.join(out, 'show.png') });
+      if (!shotShow && s.n > 300) {
+        await page.screenshot(path.join(out, 'show.png'));
         shotShow = true;
       }
       if (s.ended) break;
@@ -198,26 +218,43 @@ try {
     if (av) {
       console.log(`A/V: each new row's picture came ${av.median.toFixed(1)} ms (median; mean ${av.mean.toFixed(1)}, ` +
                   `5% ${av.p5.toFixed(1)}, 95% ${av.p95.toFixed(1)}, range ${av.min.toFixed(1)}..${av.max.toFixed(1)}) after its sound was heard`);
-      check(av.p5 > -20 && av.p95 < 40, 'pictures follow the sound heard within -20..40 ms (5%..95%)');
+      // Only Chromium's clock is that fine. Elsewhere the timestamp (Firefox)
+      // or the context time alone (WebKitGTK, whose timestamp is not
+      // plausible) moves on in the device's blocks, and the spread is wider:
+      // up to two more frames.
+      const frameMs = Object.values(probeSummary.rates).map((r) => r.medianMs).sort((a, b) => a - b)[0] || 16.7;
+      const late = Math.round(engine === 'chromium' ? 40 : 40 + 2 * frameMs);
+      // WebKitGTK's context time moves in large and uneven blocks: there the
+      // median is bound, the spread only shown.
+      if (engine === 'webkit')
+        check(av.median > -20 && av.median < 60, 'pictures follow the sound heard within -20..60 ms (median)');
+      else
+        check(av.p5 > -20 && av.p95 < late, `pictures follow the sound heard within -20..${late} ms (5%..95%)`);
     }
     const lat = probeSummary.latencies;
     console.log(`output latency ${(lat.output * 1000).toFixed(1)} ms, base latency ${(lat.base * 1000).toFixed(1)} ms at ${lat.rate} Hz; ` +
                 `context time less both latencies vs the output timestamp: ${probeSummary.latencyGapMs?.toFixed(1)} ms apart (median)`);
-    check(probeSummary.latencyGapMs !== null && probeSummary.latencyGapMs < 25,
-          'the output timestamp accounts for the output and base latency');
+    // Chromium's output timestamp matches its latencies; Firefox's lies a
+    // further output latency behind them (the page takes the timestamp).
+    if (lat.timestamp && engine === 'chromium')
+      check(probeSummary.latencyGapMs !== null && probeSummary.latencyGapMs < 25,
+            'the output timestamp accounts for the output and base latency');
+    else if (!lat.timestamp)
+      console.log('the output timestamp was not plausible here: the page took the context time less its latencies');
+    check(await page.evaluate(() => vantorProbe.clock()) === 'sound', 'the show followed the sound to the end');
     for (const [step, r] of Object.entries(probeSummary.rates))
       console.log(`step ${step}: ${r.frames} frames, ${r.fps.toFixed(1)} fps, frame ${r.medianMs.toFixed(1)} ms median, ` +
                   `${r.slowestMs.toFixed(1)} ms slowest, ${r.over20ms} over 20 ms`);
 
     // Escape ends the show: no frame after it, the page back.
     if (!(await page.evaluate(() => vantorProbe.ended))) {
-      await page.keyboard.press('Escape');
+      await page.key('Escape');
       await waitFor(() => page.evaluate(() => vantorProbe.ended), 3, 'the end after Escape');
       const n = await page.evaluate(() => vantorProbe.frames.length);
       await sleep(500);
       check(await page.evaluate(() => vantorProbe.frames.length) === n, 'Escape ends the show: no frame after it');
-      check(await page.$eval('#ended', (e) => !e.hidden), 'the page says the show has ended');
-      await page.screenshot({ path: path.join(out, 'ended.png') });
+      check(await visible(page, '#ended'), 'the page says the show has ended');
+      await page.screenshot(path.join(out, 'ended.png'));
     }
     await page.close();
   }
@@ -284,23 +321,136 @@ try {
       check(c && c.width === 640 && c.height === 480 && webRgb.equals(nativeRgb),
             `the canvas at frame ${n} (first at 0x${mark}) is the capture tool's still, pixel for pixel`);
     }
-    await page.screenshot({ path: path.join(out, 'virtual.png') });
-    await page.keyboard.press('Escape');
+    // WebKitGTK's driver waits for a paint that does not come while the
+    // virtual clock runs flat out: no screenshot there.
+    if (engine !== 'webkit') await page.screenshot(path.join(out, 'virtual.png'));
+    await page.key('Escape');
     await waitFor(() => page.evaluate(() => vantorProbe.ended), 3, 'the end after Escape on the virtual clock');
     await page.close();
   }
 
   // 3. Sound that cannot start: the start-up's message box, and no show.
   if (parts.includes('3')) {
-    const page = await openPage('probe', 'sound.worklet.js');
+    const page = await openPage('probe', { address: await serve(pageWithout('sound.worklet.js')) });
     await page.click('#start');
-    await waitFor(() => page.$eval('#message', (e) => !e.hidden), 120, 'the message box');
-    const box = await page.$eval('#message', (e) => e.innerText);
+    await waitFor(() => visible(page, '#message'), 120, 'the message box');
+    const box = await page.evaluate(() => document.querySelector('#message').innerText);
     check(/BASS Error!/.test(box) && /Can't initialize sound device/.test(box),
           `without its sound worklet the page says so: ${JSON.stringify(box)}`);
     await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after the message');
     check(await page.evaluate(() => vantorProbe.frames.length) <= 1, 'no show without sound');
-    await page.screenshot({ path: path.join(out, 'no-sound.png') });
+    await page.screenshot(path.join(out, 'no-sound.png'));
+    await page.close();
+  }
+
+  // 4. A page without its program: a message in the page's own box.
+  if (parts.includes('4')) {
+    // The page may say so before START is pressed, or after.
+    const page = await openPage('probe', { address: await serve(pageWithout('vantor.wasm')), wait: '#desk' });
+    if (await visible(page, '#start')) await page.click('#start').catch(() => {});
+    await waitFor(() => visible(page, '#message'), 60, 'the message box');
+    const box = await page.evaluate(() => document.querySelector('#message').innerText);
+    check(/could not be loaded/.test(box) && /vantor\.wasm/.test(box),
+          `without vantor.wasm the page says so: ${JSON.stringify(box)}`);
+    await page.screenshot(path.join(out, 'missing-wasm.png'));
+    await page.close();
+  }
+
+  // 5. No sound: the show on the clock, said in one line; then the sound back.
+  if (parts.includes('5')) {
+    // Chromium's context is kept suspended (resume never settles) until the
+    // test lets it go; the other engines run this part with no sound server.
+    const keep = engine === 'chromium';
+    const init = keep ? () => {
+      let held = true;
+      window.vantorLetSoundGo = () => { held = false; };
+      window.AudioContext = class extends AudioContext {
+        constructor(options) {
+          super(options);
+          this.suspend();
+        }
+        resume() {
+          return held ? new Promise(() => {}) : super.resume();
+        }
+      };
+    } : null;
+    const page = await openPage('probe', { init });
+    await page.click('#start');
+    // The start-up first (as long as it takes on a busy machine), then the
+    // line within the sound's grace and the page's library load.
+    await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 300, 'the show to start');
+    await waitFor(() => visible(page, '#silent'), 60, 'the line saying there is no sound');
+    const line = await page.evaluate(() => document.querySelector('#silent').innerText);
+    check(line === 'No sound: the show runs silently', `the page says ${JSON.stringify(line)}`);
+    // The show moves on through its rows, on the clock.
+    const rows = () => page.evaluate(() => new Set(vantorProbe.frames.map((f) => f.position)).size);
+    await waitFor(async () => (await rows()) > 40, 60, 'rows going by without sound');
+    check(true, `the show moves on silently (${await rows()} rows)`);
+    await page.screenshot(path.join(out, 'silent.png'));
+    if (keep) {
+      const before = await page.evaluate(() => vantorProbe.frames[vantorProbe.frames.length - 1].position);
+      await page.evaluate(() => vantorLetSoundGo());
+      await page.click('#screen');
+      await waitFor(() => page.evaluate(() => vantorProbe.clock() === 'sound' && document.querySelector('#silent').hidden),
+                    20, 'the sound to be followed again');
+      let loudest = 0;
+      await waitFor(async () => { loudest = Math.max(loudest, await page.evaluate(() => vantorProbe.level())); return loudest > 0.005; },
+                    20, 'sound after the context was let go');
+      const after = await page.evaluate(() => vantorProbe.frames[vantorProbe.frames.length - 1].position);
+      const order = (p) => p & 0xFFFF;
+      check(order(after) >= order(before), `with the sound back the show follows it from where it was (order ${order(before)} -> ${order(after)}), the line gone`);
+    }
+    await page.key('Escape');
+    await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
+    await page.close();
+  }
+
+  // 6. A phone: a tap starts the show in full screen; the picture fits.
+  if (parts.includes('6')) {
+    const page = await openPage('probe', { viewport: { width: 390, height: 844 }, mobile: true });
+    await page.screenshot(path.join(out, 'phone-options.png'));
+    const fits = await page.evaluate(() => { const r = document.querySelector('#options').getBoundingClientRect(); return r.left >= 0 && r.right <= innerWidth; });
+    check(fits, 'the options fit a 390-pixel-wide screen');
+    // Full screen in Chromium's emulation; a doubled window in WebKitGTK,
+    // where turning the window would leave its real full screen and so end
+    // the show. Either is larger than the screen and must be fitted.
+    if (engine === 'webkit') await page.click('#doubled');
+    else await page.click('input[value=full]');
+    await page.click('#start');
+    await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 120), 180, 'the show on the phone');
+    const size = () => page.evaluate(() => {
+      const e = document.querySelector('#screen');
+      const r = e.getBoundingClientRect();
+      return { w: r.width, h: r.height, vw: innerWidth, vh: innerHeight, aspect: e.height / e.width };
+    });
+    let z = await size();
+    check(Math.abs(z.w - z.vw) <= 1 && Math.abs(z.h - z.w * z.aspect) <= 1,
+          `portrait: the picture is scaled to the width (${z.w}x${z.h} in ${z.vw}x${z.vh})`);
+    await page.screenshot(path.join(out, 'phone-portrait.png'));
+    await page.resize(844, 390);
+    await waitFor(async () => { z = await size(); return z.vw > z.vh; }, 10, 'landscape');
+    await sleep(200);
+    z = await size();
+    check(Math.abs(z.h - z.vh) <= 1 && z.w <= z.vw && Math.abs(z.h - z.w * z.aspect) <= 1,
+          `landscape: the picture is scaled to the height (${z.w}x${z.h} in ${z.vw}x${z.vh})`);
+    await page.screenshot(path.join(out, 'phone-landscape.png'));
+    await page.close();
+  }
+
+  // 7. The embed mode, in a frame-sized page: the poster, one click.
+  if (parts.includes('7')) {
+    const page = await openPage('embed&probe', { wait: '#poster', viewport: { width: 640, height: 400 } });
+    await waitFor(() => page.evaluate(() => document.querySelector('#poster img').complete), 10, 'the poster');
+    const poster = await page.evaluate(() => document.querySelector('#poster img').naturalWidth);
+    check(poster === 320, `the poster is a still of the show (${poster} pixels wide)`);
+    await page.screenshot(path.join(out, 'embed-poster.png'));
+    await page.click('#poster');
+    await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 300 || vantorProbe.ended), 240, 'the show in the embed mode');
+    const shown = await page.evaluate(() => { const r = document.querySelector('#screen').getBoundingClientRect(); return `${r.width}x${r.height}`; });
+    check(shown === '640x400', `one click starts the show with the default options, filling the frame (${shown})`);
+    await page.screenshot(path.join(out, 'embed-show.png'));
+    await page.key('Escape');
+    await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
     await page.close();
   }
 } catch (e) {
@@ -308,8 +458,8 @@ try {
   console.log(`FAIL ${e && e.stack || e}`);
 } finally {
   await browser.close();
-  server.kill();
-  fs.rmSync(userDir, { recursive: true, force: true });
+  for (const server of servers) server.kill();
+  for (const dir of copies) fs.rmSync(dir, { recursive: true, force: true });
 }
 
 fs.writeFileSync(path.join(out, 'summary.json'), JSON.stringify(summary, null, 1));

@@ -41,23 +41,29 @@ void prepare_coil_scene() {
     build_coil_triangles();
 }
 
+// Each ring's angle, tube radius and helix angle and each column's angle are
+// worked out once per ring and column rather than once per vertex: the same
+// expressions, so the same values.
 void build_coil_vertices() {
     const long double radius = coil_radius;
+    long double sin_b[COIL_AROUND], cos_b[COIL_AROUND];
+    for (int n = 0; n < COIL_AROUND; ++n) {
+        const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
+        sin_b[n] = std::sin(static_cast<long double>(b));
+        cos_b[n] = std::cos(static_cast<long double>(b));
+    }
     for (int m = 0; m < COIL_RINGS; ++m) {
+        const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
+        const long double r = 30 * std::sin(static_cast<long double>(a)); // tube radius
+        const long double q = coil_twist * static_cast<long double>(a);   // helix angle
+        const long double sin_q = std::sin(q), cos_q = std::cos(q);
         for (int n = 0; n < COIL_AROUND; ++n) {
             const int i = COIL_AROUND * m + n;
             coil_texcoords[i] = {9 * n, 16 * m};
-            const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
-            const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
-            const long double r = 30 * std::sin(static_cast<long double>(a)); // tube radius
-            const long double q = coil_twist * static_cast<long double>(a);   // helix angle
-            const long double sin_q = std::sin(q), cos_q = std::cos(q);
-            const long double sin_b = std::sin(static_cast<long double>(b));
-            const long double cos_b = std::cos(static_cast<long double>(b));
-            const float x = static_cast<float>((r * sin_q * (1 + cos_b) + radius * sin_q) * 0.7);
+            const float x = static_cast<float>((r * sin_q * (1 + cos_b[n]) + radius * sin_q) * 0.7);
             const float y = static_cast<float>(
-                (r * sin_b + (static_cast<long double>(a) - HALF_PI) / TWO_PI * 650) * 0.7);
-            const float z = static_cast<float>((r * cos_q * (1 + cos_b) + radius * cos_q) * 0.7);
+                (r * sin_b[n] + (static_cast<long double>(a) - HALF_PI) / TWO_PI * 650) * 0.7);
+            const float z = static_cast<float>((r * cos_q * (1 + cos_b[n]) + radius * cos_q) * 0.7);
             coil_points[i] = {trunc_i32(x), trunc_i32(y), trunc_i32(z)};
         }
     }

@@ -1,0 +1,71 @@
+#include "core/sure_trunc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/numeric.h"
+
+// The double shortcuts against the long double expressions they stand for, on
+// whatever long double this target has (x87 natively, 128-bit IEEE in the
+// WebAssembly suite): over the ints the show's meshes use, their edges where
+// double stops being exact, and floats that make products and sums inexact.
+namespace vantor {
+namespace {
+
+std::vector<int32_t> some_ints() {
+    std::vector<int32_t> v;
+    for (int32_t a = -5000; a <= 5000; ++a) v.push_back(a);
+    for (const int32_t a : {INT32_MIN, INT32_MIN + 1, -1073741824, -536870913, -536870912,
+                            -536870911, 536870911, 536870912, 1073741823, INT32_MAX})
+        v.push_back(a);
+    srand(7);
+    for (int i = 0; i < 3000; ++i) v.push_back(static_cast<int32_t>(rand() << 16 ^ rand() << 1));
+    return v;
+}
+
+const float inf = std::numeric_limits<float>::infinity();
+const float nan = std::numeric_limits<float>::quiet_NaN();
+const float factors[] = {1.0f,  2.0f,   0.5f,  -1.0f,   4.0f,   1.2f,   1.0f / 3,     0.7f,
+                         63.9f, 1e-30f, 1e30f, 1e-45f, -2.75f, inf, nan, 16777215.0f};
+
+TEST(SureTrunc, ProductsAsLongDouble) {
+    int differ = 0;
+    for (const int32_t a : some_ints())
+        for (const float f : factors)
+            if (trunc_product<true>(a, f) != trunc_product<false>(a, f) && ++differ < 5)
+                ADD_FAILURE() << a << " x " << f;
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(SureTrunc, ProductsPlusAConstantAsLongDouble) {
+    int differ = 0;
+    for (const int32_t a : some_ints())
+        for (const float f : factors)
+            for (const double c : {128.0, -0.5, 1e-300, 3e9})
+                if (trunc_product_plus<true>(a, f, c) != trunc_product_plus<false>(a, f, c) &&
+                    ++differ < 5)
+                    ADD_FAILURE() << a << " x " << f << " + " << c;
+    EXPECT_EQ(differ, 0);
+}
+
+// Every q up to 2^18, and a sweep through the rest of the positive ints;
+// zero and negative q (wrapped sums of squares) take the long double way.
+TEST(SureTrunc, FloatOverRootAsLongDouble) {
+    int differ = 0;
+    auto check = [&](int32_t q) {
+        const float got = float_over_root<true>(160.0, q), want = float_over_root<false>(160.0, q);
+        if (!(got == want || (std::isnan(got) && std::isnan(want))) && ++differ < 5)
+            ADD_FAILURE() << "160 / sqrt(" << q << "): " << got << " instead of " << want;
+    };
+    for (int32_t q = -100; q <= (1 << 18); ++q) check(q);
+    for (int64_t q = 1 << 18; q <= INT32_MAX; q += 16411) check(static_cast<int32_t>(q));
+    check(INT32_MAX);
+    check(INT32_MIN);
+    EXPECT_EQ(differ, 0);
+}
+
+} // namespace
+} // namespace vantor

@@ -28,8 +28,8 @@ std::vector<int32_t> some_ints() {
 
 const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
-const float factors[] = {1.0f,  2.0f,   0.5f,  -1.0f,   4.0f,   1.2f,   1.0f / 3,     0.7f,
-                         63.9f, 1e-30f, 1e30f, 1e-45f, -2.75f, inf, nan, 16777215.0f};
+const float factors[] = {1.0f,  2.0f,   0.5f,  -1.0f,  4.0f,   1.2f, 1.0f / 3, 0.7f,
+                         63.9f, 1e-30f, 1e30f, 1e-45f, -2.75f, inf,  nan,      16777215.0f};
 
 TEST(SureTrunc, ProductsAsLongDouble) {
     int differ = 0;
@@ -65,6 +65,55 @@ TEST(SureTrunc, FloatOverRootAsLongDouble) {
     check(INT32_MAX);
     check(INT32_MIN);
     EXPECT_EQ(differ, 0);
+}
+
+// The coil's x and z: every ring and column, twists across the scene's range
+// and beyond, radii as the pulse moves them; near-zero sines give the
+// near-zero products whose truncation only long double can tell.
+TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
+    int differ = 0, cases = 0;
+    for (int m = 0; m < 65; ++m) {
+        const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
+        const long double r = 30 * std::sin(static_cast<long double>(a));
+        for (int t = 0; t < 120; ++t) {
+            const float twist = t < 100 ? 6.0f + t * 0.0201f : -50.0f + 0.37f * t * t;
+            const long double q = twist * static_cast<long double>(a);
+            const long double s = std::sin(q), c = std::cos(q);
+            for (const float radius : {30.0f, 21.5f, 44.7f, 60.0f}) {
+                for (int n = 0; n < 8; ++n) {
+                    const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
+                    const long double around = 1 + std::cos(static_cast<long double>(b));
+                    for (const long double sine : {s, c}) {
+                        ++cases;
+                        const long double rs = r * sine, qs = radius * sine;
+                        if (trunc_float_of_product_sum<true>(rs, around, qs, 0.7) !=
+                                trunc_float_of_product_sum<false>(rs, around, qs, 0.7) &&
+                            ++differ < 5)
+                            ADD_FAILURE() << "ring " << m << " twist " << twist << " radius "
+                                          << radius << " column " << n;
+                    }
+                }
+            }
+        }
+    }
+    // Sums that land, give or take the last bits, half a float step from an
+    // int: where rounding to float decides the truncation.
+    for (int k = -40; k <= 40; ++k) {
+        if (k == 0) continue;
+        const int magnitude = k < 0 ? -k : k;
+        const double half = std::ldexp(1.0, std::ilogb(magnitude - 0.5) - 24);
+        const long double target = k < 0 ? k + half : k - half;
+        for (int n = 1; n < 8; ++n) {
+            ++cases;
+            const long double rs = 3.3 * n, around = 1 + std::cos(static_cast<long double>(n));
+            const long double qs = target / 0.7 - rs * around;
+            if (trunc_float_of_product_sum<true>(rs, around, qs, 0.7) !=
+                    trunc_float_of_product_sum<false>(rs, around, qs, 0.7) &&
+                ++differ < 5)
+                ADD_FAILURE() << "near " << k << " column " << n;
+        }
+    }
+    EXPECT_EQ(differ, 0) << "of " << cases;
 }
 
 } // namespace

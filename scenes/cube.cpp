@@ -62,10 +62,9 @@ void build_cube_rest() {
             const float x = static_cast<float>(cosl(b) * r);
             const float y = static_cast<float>(64.0 * cosl(a));
             const float z = static_cast<float>(sinl(b) * r);
-            cube_rest[CUBE_AROUND * i + j] = {y, y < -60.0f || y > 60.0f,
-                                              trunc_i32(1.2 * ld(clamp_face(x))),
-                                              trunc_i32(1.2 * ld(clamp_face(y))),
-                                              trunc_i32(1.2 * ld(clamp_face(z)))};
+            cube_rest[CUBE_AROUND * i + j] = {
+                y, y < -60.0f || y > 60.0f, trunc_i32(1.2 * ld(clamp_face(x))),
+                trunc_i32(1.2 * ld(clamp_face(y))), trunc_i32(1.2 * ld(clamp_face(z)))};
         }
     }
     cube_rest_ready = true;
@@ -82,7 +81,8 @@ void build_cube_vertices() {
         // A float times a float is exact in double as in long double: one rounding
         // of the same product to float.
         const int32_t y =
-            p.dome ? trunc_i32(1.2 * ld(static_cast<float>(static_cast<double>(p.height) * s))) : p.y;
+            p.dome ? trunc_i32(1.2 * ld(static_cast<float>(static_cast<double>(p.height) * s)))
+                   : p.y;
         cube_points[k] = {p.x, y, p.z};
     }
 }

@@ -94,7 +94,8 @@ void build_pump_points(float fx, float fy, float fz) {
     if (!pump_rest_ready) build_pump_rest();
     for (int k = 0; k < PUMP_POINT_COUNT; ++k) {
         const PumpRest& p = pump_rest[k];
-        pump_points[k] = {trunc_i32(cap(p.x, fx)), trunc_i32(cap(p.y, fy)), trunc_i32(cap(p.z, fz))};
+        pump_points[k] = {trunc_i32(cap(p.x, fx)), trunc_i32(cap(p.y, fy)),
+                          trunc_i32(cap(p.z, fz))};
     }
 }
 

@@ -74,18 +74,21 @@ TEST_F(Transform, ZeroCountWritesNothing) {
 // kind of numbers.
 TEST(TransformDouble, GivesTheLongDoubleIntsEverywhere) {
     const float inf = std::numeric_limits<float>::infinity();
-    const float angles[] = {0.0f, 64.0f, 128.0f, 192.0f, -64.0f, 256.0f, 32.0f, 1.0f / 3,
-                            17.3f, -1234.56f, 1e7f, inf};
+    const float angles[] = {0.0f,  64.0f,    128.0f, 192.0f,    -64.0f, 256.0f,
+                            32.0f, 1.0f / 3, 17.3f,  -1234.56f, 1e7f,   inf};
     const float scales[] = {1.0f, 4.0f, 0.5f, 1.2f, 1.5f, -3.0f, 1e-30f, 1e30f};
     const float perspectives[] = {1.0f, 0.0f, 0.3f, 2.0f, -1.0f, 1e-30f, 3.7e-5f};
-    const float offsets[][3] = {{0, 0, 0}, {2.7f, -3.9f, 1.0f}, {28.4f, -37.1f, 600.5f},
-                                {1e-30f, -1e-30f, 1e-20f}, {0.5f, -0.5f, 266.6667f}};
+    const float offsets[][3] = {{0, 0, 0},
+                                {2.7f, -3.9f, 1.0f},
+                                {28.4f, -37.1f, 600.5f},
+                                {1e-30f, -1e-30f, 1e-20f},
+                                {0.5f, -0.5f, 266.6667f}};
     std::vector<Vec3i> points;
     for (int32_t x = -300; x <= 300; x += 37)
         for (int32_t y = -300; y <= 300; y += 53)
             for (int32_t z = -300; z <= 300; z += 61) points.push_back({x, y, z});
-    const int32_t big[] = {INT32_MIN, -1073741824, -536870913, -536870912, -99999, 536870911,
-                           536870912, 1073741823, INT32_MAX};
+    const int32_t big[] = {INT32_MIN, -1073741824, -536870913, -536870912, -99999,
+                           536870911, 536870912,   1073741823, INT32_MAX};
     for (const int32_t b : big) {
         points.push_back({b, 7, -3});
         points.push_back({11, b, b / 3});
@@ -113,12 +116,12 @@ TEST(TransformDouble, GivesTheLongDoubleIntsEverywhere) {
                     if (got[i].x == want[i].x && got[i].y == want[i].y && got[i].z == want[i].z)
                         continue;
                     if (++differ <= 5)
-                        ADD_FAILURE() << "point (" << points[i].x << ", " << points[i].y << ", "
-                                      << points[i].z << ") angles " << ax << " " << ay << " "
-                                      << az << " scale " << scale << " perspective "
-                                      << perspective << ": " << got[i].x << " " << got[i].y
-                                      << " " << got[i].z << " instead of " << want[i].x << " "
-                                      << want[i].y << " " << want[i].z;
+                        ADD_FAILURE()
+                            << "point (" << points[i].x << ", " << points[i].y << ", "
+                            << points[i].z << ") angles " << ax << " " << ay << " " << az
+                            << " scale " << scale << " perspective " << perspective << ": "
+                            << got[i].x << " " << got[i].y << " " << got[i].z << " instead of "
+                            << want[i].x << " " << want[i].y << " " << want[i].z;
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "engine/raster.h"
 #include "gen/sprites.h"
@@ -47,9 +48,8 @@ Vec3i mean_normal(Vec3i a, Vec3i b) {
         wrap_add(wrap_add(wrap_mul(m.x, m.x), wrap_mul(m.y, m.y)), wrap_mul(m.z, m.z));
     // A zero mean (opposite faces, or a degenerate first face) has no direction.
     if (q == 0) return {0, 0, 0};
-    const float f = static_cast<float>(160.0 / std::sqrt(static_cast<long double>(q)));
-    const long double lf = f;
-    return {trunc_i32(m.x * lf), trunc_i32(m.y * lf), trunc_i32(m.z * lf)};
+    const float f = float_over_root(160.0, q);
+    return {trunc_product(m.x, f), trunc_product(m.y, f), trunc_product(m.z, f)};
 }
 
 void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vertices,
@@ -77,10 +77,9 @@ void set_triangle_positions(const Vec3i* points) {
 }
 
 void set_triangle_texcoords(const Vec3i* values, float factor) {
-    const long double f = factor;
     for (int k = 0; k < 3; ++k) {
-        tex_triangle[k].u = trunc_i32(element(values, current_face[k]) * f + 128.0);
-        tex_triangle[k].v = trunc_i32(element(values, current_face[k] + 1) * f + 128.0);
+        tex_triangle[k].u = trunc_product_plus(element(values, current_face[k]), factor, 128.0);
+        tex_triangle[k].v = trunc_product_plus(element(values, current_face[k] + 1), factor, 128.0);
     }
 }
 

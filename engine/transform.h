@@ -44,6 +44,16 @@ extern SortItem object_sort_scratch[MAX_SORT_ITEMS];
 // every step truncates to int. src is left as it is.
 void transform_points(const Vec3i* src, Vec3i* dst, float angle_about_x, float angle_about_y,
                       float angle_about_z, int count, float scale, float perspective);
+// Both ways of doing it, for the comparison of the two: in long double
+// throughout, and in double where that gives the same int for sure (long double
+// otherwise). transform_points takes the second where long double is done in
+// software.
+void transform_points_extended(const Vec3i* src, Vec3i* dst, float angle_about_x,
+                               float angle_about_y, float angle_about_z, int count, float scale,
+                               float perspective);
+void transform_points_checked(const Vec3i* src, Vec3i* dst, float angle_about_x,
+                              float angle_about_y, float angle_about_z, int count, float scale,
+                              float perspective);
 
 // Sorts the first count records of items by unsigned key, stably, through
 // scratch. Afterwards items is in full-key order and scratch in the order of the

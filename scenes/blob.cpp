@@ -78,10 +78,45 @@ void weld_blob_vertices() {
     blob_vertex_count = count;
 }
 
+// The sines follow a vertex's rest y (three of them) or rest z (one) and the
+// time alone: each is worked out once per frame for every y and z the rest
+// points hold, with the same expressions, so the same values.
 void morph_blob() {
     const long double t = scene_time;
+    constexpr int SPAN = 512;
+    int32_t low_y = 0, high_y = 0, low_z = 0, high_z = 0;
     for (int i = 0; i < blob_vertex_count; ++i) {
         const Vec3i& r = blob_rest_points[i];
+        if (i == 0 || r.y < low_y) low_y = r.y;
+        if (i == 0 || r.y > high_y) high_y = r.y;
+        if (i == 0 || r.z < low_z) low_z = r.z;
+        if (i == 0 || r.z > high_z) high_z = r.z;
+    }
+    const bool tabled = int64_t{high_y} - low_y < SPAN && int64_t{high_z} - low_z < SPAN;
+    static long double by_y[SPAN][3], by_z[SPAN];
+    if (tabled) {
+        for (int j = 0; j <= high_y - low_y; ++j) {
+            const int32_t y = low_y + j;
+            const long double a = (y + t) * LPI;
+            long double* s = by_y[j];
+            s[0] = std::sin(a / 60);
+            s[1] = std::sin(a / 80);
+            s[2] = std::sin(a / 50);
+        }
+        for (int j = 0; j <= high_z - low_z; ++j) {
+            const int32_t z = low_z + j;
+            by_z[j] = std::sin((z + t) * LPI / 65);
+        }
+    }
+    for (int i = 0; i < blob_vertex_count; ++i) {
+        const Vec3i& r = blob_rest_points[i];
+        if (tabled) {
+            const long double* s = by_y[r.y - low_y];
+            const int32_t x1 = trunc_i32((1 + s[0] / 3) * r.x);
+            blob_points[i] = {trunc_i32(x1 + 20 * s[1]), trunc_i32(r.y + 20 * by_z[r.z - low_z]),
+                              trunc_i32(r.z + 10 * s[2])};
+            continue;
+        }
         const long double a = (r.y + t) * LPI;
         const int32_t x1 = trunc_i32((1 + std::sin(a / 60) / 3) * r.x);
         blob_points[i] = {trunc_i32(x1 + 20 * std::sin(a / 80)),

@@ -4,6 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/mesh.h"
@@ -41,26 +42,48 @@ void prepare_coil_scene() {
     build_coil_triangles();
 }
 
+namespace {
+
+// The y of each vertex never changes (the twist and the radius only move x and
+// z): worked out on the first call, with the same expression.
+int32_t coil_rest_y[COIL_POINT_COUNT];
+bool coil_rest_ready = false;
+
+} // namespace
+
+// Each ring's angle, tube radius and helix angle and each column's angle are
+// worked out once per ring and column rather than once per vertex: the same
+// expressions, so the same values.
 void build_coil_vertices() {
     const long double radius = coil_radius;
+    long double sin_b[COIL_AROUND], cos_b[COIL_AROUND];
+    for (int n = 0; n < COIL_AROUND; ++n) {
+        const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
+        sin_b[n] = std::sin(static_cast<long double>(b));
+        cos_b[n] = std::cos(static_cast<long double>(b));
+    }
     for (int m = 0; m < COIL_RINGS; ++m) {
+        const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
+        const long double r = 30 * std::sin(static_cast<long double>(a)); // tube radius
+        if (!coil_rest_ready) {
+            for (int n = 0; n < COIL_AROUND; ++n)
+                coil_rest_y[COIL_AROUND * m + n] = trunc_i32(static_cast<float>(
+                    (r * sin_b[n] + (static_cast<long double>(a) - HALF_PI) / TWO_PI * 650) * 0.7));
+        }
+        const long double q = coil_twist * static_cast<long double>(a); // helix angle
+        const long double sin_q = std::sin(q), cos_q = std::cos(q);
+        // x = (r sin_q (1 + cos_b) + radius sin_q) 0.7, z the same with cos_q.
+        const long double rs = r * sin_q, rc = r * cos_q;
+        const long double qs = radius * sin_q, qc = radius * cos_q;
         for (int n = 0; n < COIL_AROUND; ++n) {
             const int i = COIL_AROUND * m + n;
             coil_texcoords[i] = {9 * n, 16 * m};
-            const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
-            const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
-            const long double r = 30 * std::sin(static_cast<long double>(a)); // tube radius
-            const long double q = coil_twist * static_cast<long double>(a);   // helix angle
-            const long double sin_q = std::sin(q), cos_q = std::cos(q);
-            const long double sin_b = std::sin(static_cast<long double>(b));
-            const long double cos_b = std::cos(static_cast<long double>(b));
-            const float x = static_cast<float>((r * sin_q * (1 + cos_b) + radius * sin_q) * 0.7);
-            const float y = static_cast<float>(
-                (r * sin_b + (static_cast<long double>(a) - HALF_PI) / TWO_PI * 650) * 0.7);
-            const float z = static_cast<float>((r * cos_q * (1 + cos_b) + radius * cos_q) * 0.7);
-            coil_points[i] = {trunc_i32(x), trunc_i32(y), trunc_i32(z)};
+            const long double around = 1 + cos_b[n];
+            coil_points[i] = {trunc_float_of_product_sum(rs, around, qs, 0.7), coil_rest_y[i],
+                              trunc_float_of_product_sum(rc, around, qc, 0.7)};
         }
     }
+    coil_rest_ready = true;
 }
 
 void build_coil_triangles() {

@@ -40,8 +40,19 @@ void build_cube_cap_texture() {
 
 } // namespace
 
-void build_cube_vertices() {
-    const float s = static_cast<float>(0.7 * sinl(ld(scene_time) * PI * 0.03125) + 0.8);
+namespace {
+
+// What build_cube_vertices makes of each point before the pumping: the same
+// for every frame, so worked out on the first call.
+struct CubeRest {
+    float height;
+    bool dome;       // one of the two outer rings at each pole
+    int32_t x, y, z; // final, y only outside the dome
+};
+CubeRest cube_rest[CUBE_POINT_COUNT];
+bool cube_rest_ready = false;
+
+void build_cube_rest() {
     for (int i = 0; i < CUBE_RINGS; ++i) {
         const ld a = ld(i) * PI * 0.0625;
         // The decimal pi leaves the equator ring at radius 63.
@@ -51,14 +62,28 @@ void build_cube_vertices() {
             const float x = static_cast<float>(cosl(b) * r);
             const float y = static_cast<float>(64.0 * cosl(a));
             const float z = static_cast<float>(sinl(b) * r);
-            // The two outer rings at each pole form the pumping dome.
-            const float yy =
-                (y < -60.0f || y > 60.0f) ? static_cast<float>(ld(y) * s) : clamp_face(y);
-            Vec3i& p = cube_points[CUBE_AROUND * i + j];
-            p.x = trunc_i32(1.2 * ld(clamp_face(x)));
-            p.y = trunc_i32(1.2 * ld(yy));
-            p.z = trunc_i32(1.2 * ld(clamp_face(z)));
+            cube_rest[CUBE_AROUND * i + j] = {
+                y, y < -60.0f || y > 60.0f, trunc_i32(1.2 * ld(clamp_face(x))),
+                trunc_i32(1.2 * ld(clamp_face(y))), trunc_i32(1.2 * ld(clamp_face(z)))};
         }
+    }
+    cube_rest_ready = true;
+}
+
+} // namespace
+
+void build_cube_vertices() {
+    const float s = static_cast<float>(0.7 * sinl(ld(scene_time) * PI * 0.03125) + 0.8);
+    if (!cube_rest_ready) build_cube_rest();
+    for (int k = 0; k < CUBE_POINT_COUNT; ++k) {
+        const CubeRest& p = cube_rest[k];
+        // The two outer rings at each pole form the pumping dome.
+        // A float times a float is exact in double as in long double: one rounding
+        // of the same product to float.
+        const int32_t y =
+            p.dome ? trunc_i32(1.2 * ld(static_cast<float>(static_cast<double>(p.height) * s)))
+                   : p.y;
+        cube_points[k] = {p.x, y, p.z};
     }
 }
 

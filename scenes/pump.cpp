@@ -57,25 +57,45 @@ void pump_cap_factors(float time, float& fx, float& fy, float& fz) {
 }
 
 namespace {
+
+// A float times a float is exact in double (48 bits) as in long double, so both
+// round the same exact product to float.
 inline float cap(float v, float factor) {
-    if (v < -54.0f || v > 54.0f) return static_cast<float>(static_cast<long double>(v) * factor);
+    if (v < -54.0f || v > 54.0f) return static_cast<float>(static_cast<double>(v) * factor);
     return v;
 }
-} // namespace
 
-void build_pump_points(float fx, float fy, float fz) {
+// The sphere before the capping is the same every frame: worked out on the
+// first call.
+struct PumpRest {
+    float x, y, z;
+};
+PumpRest pump_rest[PUMP_POINT_COUNT];
+bool pump_rest_ready = false;
+
+void build_pump_rest() {
     for (int i = 0; i < PUMP_RINGS; ++i) {
         const long double a = i * LPI * 0.0625;
         // 63 at the equator: the short pi keeps sin just below 1.
         const int32_t radius = trunc_i32(64 * std::sin(a));
         for (int j = 0; j < PUMP_AROUND; ++j) {
             const long double b = j * LPI * 0.125;
-            const float x = static_cast<float>(std::cos(b) * radius);
-            const float y = static_cast<float>(64 * std::cos(a));
-            const float z = static_cast<float>(std::sin(b) * radius);
-            pump_points[PUMP_AROUND * i + j] = {trunc_i32(cap(x, fx)), trunc_i32(cap(y, fy)),
-                                                trunc_i32(cap(z, fz))};
+            pump_rest[PUMP_AROUND * i + j] = {static_cast<float>(std::cos(b) * radius),
+                                              static_cast<float>(64 * std::cos(a)),
+                                              static_cast<float>(std::sin(b) * radius)};
         }
+    }
+    pump_rest_ready = true;
+}
+
+} // namespace
+
+void build_pump_points(float fx, float fy, float fz) {
+    if (!pump_rest_ready) build_pump_rest();
+    for (int k = 0; k < PUMP_POINT_COUNT; ++k) {
+        const PumpRest& p = pump_rest[k];
+        pump_points[k] = {trunc_i32(cap(p.x, fx)), trunc_i32(cap(p.y, fy)),
+                          trunc_i32(cap(p.z, fz))};
     }
 }
 

@@ -25,9 +25,12 @@ void prepare_swirl_scene();
 // variant 0 or 1; start is the music position the run begins at.
 void run_swirl_scene(uint8_t variant, int32_t start);
 
-// The steps of one frame, in the order the loop runs them.
-void darken_swirl_picture();            // frame_buffer through swirl_dim_table
-void draw_swirl_glows(uint8_t variant); // the sixty glows at swirl_time
-void draw_swirl_rays();                 // frame_buffer's rays into echo_image
+// The steps of one frame, in the order the loop runs them. They stay calls: a
+// WebAssembly engine gives a function its optimised code from its next call
+// on, so work inlined into the scene's loop, which is called once, would run
+// in the baseline code all through the first run.
+[[gnu::noinline]] void darken_swirl_picture();            // frame_buffer through swirl_dim_table
+[[gnu::noinline]] void draw_swirl_glows(uint8_t variant); // the sixty glows at swirl_time
+[[gnu::noinline]] void draw_swirl_rays();                 // frame_buffer's rays into echo_image
 
 } // namespace vantor

@@ -32,11 +32,15 @@ void run_tunnel_scene();
 void tunnel_add_pixel(int x, int y, uint8_t red_add, uint8_t green_add, uint8_t blue_add);
 
 // The steps of one frame, in the order the loop runs them.
-void tunnel_zoom();       // echo_image magnified by 4/3 and turned, into frame_buffer
-void tunnel_move_stars(); // adds the stars into echo_image and moves them once
+// The pixel passes stay calls, so that a WebAssembly engine runs them in its
+// optimised code (which a function gets from its next call on) rather than in
+// the baseline code of the scene's loop, which is called once.
+[[gnu::noinline]] void tunnel_zoom(); // echo_image magnified by 4/3 and turned, into frame_buffer
+void tunnel_move_stars();             // adds the stars into echo_image and moves them once
 void tunnel_set_fade(uint16_t pos);
-void tunnel_darken_echo();
-void tunnel_blur(); // frame_buffer in place; row 199 reads echo_image's row 0 below
+[[gnu::noinline]] void tunnel_darken_echo();
+[[gnu::noinline]] void
+tunnel_blur(); // frame_buffer in place; row 199 reads echo_image's row 0 below
 void tunnel_shake_cue(uint16_t pos);
 void tunnel_decay_shake();
 

@@ -108,16 +108,38 @@ void prepare_washer_scene() {
     frame_washer_windows();
 }
 
+namespace {
+
+// What the glows take from their number and from the 64 steps alone, worked
+// out on the first call with the same expressions, so the same values.
+struct GlowRest {
+    ld cos_b, sin_b, lift;
+};
+GlowRest glow_rest[WASHER_POINTS];
+ld glow_step_sine[64];
+bool glow_rest_ready = false;
+
+void build_glow_rest() {
+    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
+        const ld b = ld(i) * PI * 0.03125;
+        glow_rest[i] = {cosl(b), sinl(b), cosl(ld(i) * PI * 0.125)};
+    }
+    for (int step = 0; step < 64; ++step) glow_step_sine[step] = sinl(ld(step) * PI * 0.015625);
+    glow_rest_ready = true;
+}
+
+} // namespace
+
 void update_washer_glows() {
+    if (!glow_rest_ready) build_glow_rest();
     for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
         const int32_t r = trunc_i32(sinl((ld(scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
-        const ld b = ld(i) * PI * 0.03125;
+        const GlowRest& g = glow_rest[i];
         const int32_t step = trunc_i32(ld(4 * i) + scene_time) & 63;
         WasherPoint& p = washer_points[i];
-        p.x = static_cast<float>(cosl(b) * r);
-        p.y = static_cast<float>(15.0 - sinl(ld(step) * PI * 0.015625) * 15.0 +
-                                 cosl(ld(i) * PI * 0.125) * 20.0);
-        p.z = static_cast<float>(sinl(b) * r);
+        p.x = static_cast<float>(g.cos_b * r);
+        p.y = static_cast<float>(15.0 - glow_step_sine[step] * 15.0 + g.lift * 20.0);
+        p.z = static_cast<float>(g.sin_b * r);
     }
 }
 

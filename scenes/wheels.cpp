@@ -53,16 +53,23 @@ void build_wheel_vertices() {
     const long double p = PI;
     const float spin = static_cast<float>(static_cast<long double>(scene_time) / 10.0);
     const float distance = static_cast<float>(220.0 + static_cast<float>(wheel_spread));
+    // The angle of a point follows i alone: its sine and cosine are worked out
+    // once for all nine hoops (the same expressions, so the same values).
+    long double cos_angle[16], sin_angle[16];
+    for (int i = 0; i < 16; ++i) {
+        const long double angle = (i + static_cast<long double>(spin)) * p * 0.125;
+        cos_angle[i] = std::cos(angle);
+        sin_angle[i] = std::sin(angle);
+    }
     for (int j = 0; j < 9; ++j) {
         const int32_t hoop_radius = trunc_i32(13 * std::cos((j + 4) * p * 0.25) + 60);
         const float c = static_cast<float>(std::sin(j * p * 0.25) * 30.0 * 2.0);
         for (int i = 0; i < 16; ++i) {
-            const long double angle = (i + static_cast<long double>(spin)) * p * 0.125;
             // Even points on the inner outline, odd ones 60 units further out:
             // the quads between them slope like gear teeth.
             const int32_t r = 2 * (hoop_radius + 30 * (i & 1));
-            const float a = static_cast<float>(std::cos(angle) * r);
-            const float b = static_cast<float>(std::sin(angle) * r);
+            const float a = static_cast<float>(cos_angle[i] * r);
+            const float b = static_cast<float>(sin_angle[i] * r);
             const int k = 16 * j + i;
             const long double out = static_cast<long double>(a) + distance;
             const long double in = static_cast<long double>(a) - distance;

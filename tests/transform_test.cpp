@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
+
+#include "core/numeric.h"
 
 #include "core/timeline.h"
 #include "engine/transform.h"
@@ -60,6 +64,70 @@ TEST_F(Transform, ZeroCountWritesNothing) {
     Vec3i dst{7, 7, 7};
     transform_points(&src, &dst, 0, 0, 0, 0, 1.0f, 1.0f);
     expect_point(dst, {7, 7, 7});
+}
+
+// The double way must give every int the long double way gives, on every
+// target: x87 natively, 128-bit IEEE in the WebAssembly suite. Quarter and
+// half turns put x sin and x cos within 1e-13 of an int (only long double can
+// tell those), tiny offsets and perspectives make the sums inexact in double,
+// and large points and scales leave the exact range; the rest is the show's
+// kind of numbers.
+TEST(TransformDouble, GivesTheLongDoubleIntsEverywhere) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float angles[] = {0.0f,  64.0f,    128.0f, 192.0f,    -64.0f, 256.0f,
+                            32.0f, 1.0f / 3, 17.3f,  -1234.56f, 1e7f,   inf};
+    const float scales[] = {1.0f, 4.0f, 0.5f, 1.2f, 1.5f, -3.0f, 1e-30f, 1e30f};
+    const float perspectives[] = {1.0f, 0.0f, 0.3f, 2.0f, -1.0f, 1e-30f, 3.7e-5f};
+    const float offsets[][3] = {{0, 0, 0},
+                                {2.7f, -3.9f, 1.0f},
+                                {28.4f, -37.1f, 600.5f},
+                                {1e-30f, -1e-30f, 1e-20f},
+                                {0.5f, -0.5f, 266.6667f}};
+    std::vector<Vec3i> points;
+    for (int32_t x = -300; x <= 300; x += 37)
+        for (int32_t y = -300; y <= 300; y += 53)
+            for (int32_t z = -300; z <= 300; z += 61) points.push_back({x, y, z});
+    const int32_t big[] = {INT32_MIN, -1073741824, -536870913, -536870912, -99999,
+                           536870911, 536870912,   1073741823, INT32_MAX};
+    for (const int32_t b : big) {
+        points.push_back({b, 7, -3});
+        points.push_back({11, b, b / 3});
+        points.push_back({b, -b / 7, b});
+    }
+    srand(25);
+    for (int i = 0; i < 2000; ++i)
+        points.push_back({rand() % 4001 - 2000, rand() % 4001 - 2000, rand() % 4001 - 2000});
+    std::vector<Vec3i> want(points.size()), got(points.size());
+    int cases = 0, differ = 0;
+    for (const float ax : angles) {
+        for (const float ay : {angles[0], angles[1], angles[4], angles[7], angles[8]}) {
+            for (const float az : {angles[0], angles[2], angles[3], angles[9]}) {
+                const int k = cases++;
+                const float scale = scales[k % 8], perspective = perspectives[k % 7];
+                const float* offset = offsets[k % 5];
+                offset_x = offset[0];
+                offset_y = offset[1];
+                offset_z = offset[2];
+                transform_points_extended(points.data(), want.data(), ax, ay, az,
+                                          static_cast<int>(points.size()), scale, perspective);
+                transform_points_checked(points.data(), got.data(), ax, ay, az,
+                                         static_cast<int>(points.size()), scale, perspective);
+                for (size_t i = 0; i < points.size(); ++i) {
+                    if (got[i].x == want[i].x && got[i].y == want[i].y && got[i].z == want[i].z)
+                        continue;
+                    if (++differ <= 5)
+                        ADD_FAILURE()
+                            << "point (" << points[i].x << ", " << points[i].y << ", "
+                            << points[i].z << ") angles " << ax << " " << ay << " " << az
+                            << " scale " << scale << " perspective " << perspective << ": "
+                            << got[i].x << " " << got[i].y << " " << got[i].z << " instead of "
+                            << want[i].x << " " << want[i].y << " " << want[i].z;
+                }
+            }
+        }
+    }
+    offset_x = offset_y = offset_z = 0.0f;
+    EXPECT_EQ(differ, 0) << "of " << cases << " x " << points.size() << " points";
 }
 
 std::vector<int32_t> ids(const SortItem* items, int count) {

@@ -23,7 +23,12 @@
 #include <wayland-server.h>
 
 #include <libweston/libweston.h>
+/* libweston-desktop is part of libweston from version 12 on. */
+#if __has_include(<libweston-desktop/libweston-desktop.h>)
 #include <libweston-desktop/libweston-desktop.h>
+#else
+#include <libweston/desktop.h>
+#endif
 
 /* The input entry points the back-ends use; libweston exports them without
  * declaring them in its installed headers. */

@@ -80,6 +80,7 @@ fi
 cp /etc/resolv.conf "$cache/etc/resolv.conf" 2>/dev/null
 mount -t proc proc "$cache/proc" && mounted+=("$cache/proc") || fail "mounting /proc"
 mount --bind /dev "$cache/dev" && mounted+=("$cache/dev") || fail "mounting /dev"
+mount --bind /dev/pts "$cache/dev/pts" && mounted+=("$cache/dev/pts") || fail "mounting /dev/pts"
 grep -q 'VERSION_CODENAME=trixie' "$cache/etc/os-release" || fail "$cache is not Debian 13"
 
 phase "bringing the root's packages up to date"

@@ -22,6 +22,7 @@ cache=${VANTOR_DEBIAN13_ROOT:-/var/cache/vantor/trixie}
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "making and entering a Debian root needs root"
+! grep -qs '^VERSION_CODENAME=trixie$' /etc/os-release || skip "this system is Debian 13 itself"
 for tool in debootstrap chroot flock git mount; do
   command -v "$tool" >/dev/null || skip "$tool not found (scripts/test installs debootstrap)"
 done

@@ -444,25 +444,19 @@ std::string decoded_sound(const std::string& path) {
 }
 
 TEST_F(CaptureRun, LosslessKeepsEverySampleInEachContainer) {
-    // Each container gets the lossless sound it really takes: MP4 holds FLAC
-    // back as experimental and MOV takes it only as MP4; AVI counts FLAC in
-    // whole frames, where the last short one must still come out in order.
-    struct Case {
-        const char* file;
-        const char* sound;
-    };
-    const Case cases[] = {
-        {"v.mp4", "alac"}, {"v.mov", "alac"}, {"v.mkv", "flac"}, {"v.avi", "flac"}};
-    for (const Case& c : cases) {
-        const ToolResult r = run({"--to", "0x0010", "--lossless", "--video", path(c.file), "--wav",
+    // Each container gets a lossless sound it really takes (which one is
+    // libav's to say: FFmpeg 5 takes ALAC in MP4, FFmpeg 7 FLAC); what counts
+    // is that every sample decodes back exactly. AVI counts FLAC in whole
+    // frames, where the last short one must still come out in order.
+    for (const char* file : {"v.mp4", "v.mov", "v.mkv", "v.avi"}) {
+        const ToolResult r = run({"--to", "0x0010", "--lossless", "--video", path(file), "--wav",
                                   path("s.wav"), "--force", "--quiet"});
-        ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
-        const Probe p = probe(path(c.file));
-        EXPECT_EQ(p.audio_codec, c.sound) << c.file;
-        EXPECT_EQ(p.pixel_format, "gbrp") << c.file;
+        ASSERT_EQ(r.status, 0) << file << ": " << r.err;
+        const Probe p = probe(path(file));
+        EXPECT_EQ(p.pixel_format, "gbrp") << file;
         const std::string wav = read_file(path("s.wav"));
         ASSERT_GT(wav.size(), 44u);
-        EXPECT_TRUE(decoded_sound(path(c.file)) == wav.substr(44)) << c.file;
+        EXPECT_TRUE(decoded_sound(path(file)) == wav.substr(44)) << file << " (" << p.audio_codec << ")";
     }
 }
 

@@ -5,11 +5,14 @@
 # changelog compressed, binaries stripped), the dependencies name the system's
 # library packages, each once, and the programs installed into a scratch root answer
 # --help with the system's libraries.
-#   package_check.sh BUILD_DIR [OUT_DIR]
+#   package_check.sh BUILD_DIR [OUT_DIR] [--install]
 # OUT_DIR keeps the package and the reports (default: a temporary folder).
+# --install then installs the package with apt into this system and runs the
+# installed vantor --version (for a scratch system: the Debian 13 check's root).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 out=${2:-}
+install=${3:-}
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
@@ -20,6 +23,7 @@ if [ -z "$out" ]; then
 fi
 rm -rf "$out/root" "$out"/*.deb
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; fail "cpack"; }
 rm -rf "$out/_CPack_Packages"
@@ -94,4 +98,15 @@ grep -q '^Usage: vantor-capture ' <<<"$help" || fail "the installed vantor-captu
 version=$("$root/usr/bin/vantor" --version)
 [ "$version" = "vantor $(dpkg-deb -f "$deb" Version)" ] || fail "vantor --version says '$version'"
 echo "installed programs: vantor --help, vantor-capture --help and $version answer"
+
+if [ "$install" = --install ]; then
+  # A package of the same version from an earlier run goes first, so that
+  # this one's files are the ones installed.
+  apt-get -o DPkg::Lock::Timeout=1200 -y -qq purge vantor >/dev/null 2>&1
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1200 -y -qq --no-install-recommends \
+    install "$deb" >"$out/apt-install.log" 2>&1 || { cat "$out/apt-install.log"; fail "apt-get install $deb"; }
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/vantor --version) || fail "the installed vantor --version"
+  [ "$version" = "vantor $(dpkg-deb -f "$deb" Version)" ] || fail "the installed vantor --version says '$version'"
+  echo "installed with apt: /usr/bin/vantor --version says $version"
+fi
 echo "PASS"

@@ -23,7 +23,13 @@
 #include <wayland-server.h>
 
 #include <libweston/libweston.h>
+#include <libweston/version.h>
+/* libweston-desktop is part of libweston from version 12 on. */
+#if __has_include(<libweston-desktop/libweston-desktop.h>)
 #include <libweston-desktop/libweston-desktop.h>
+#else
+#include <libweston/desktop.h>
+#endif
 
 /* The input entry points the back-ends use; libweston exports them without
  * declaring them in its installed headers. */
@@ -32,8 +38,14 @@ int weston_seat_init_pointer(struct weston_seat *seat);
 int weston_seat_init_keyboard(struct weston_seat *seat, struct xkb_keymap *keymap);
 void notify_key(struct weston_seat *seat, const struct timespec *time, uint32_t key,
                 enum wl_keyboard_key_state state, enum weston_key_state_update update_state);
+/* From version 12 on positions are weston_coord structures. */
+#if WESTON_VERSION_MAJOR >= 12
+void notify_motion_absolute(struct weston_seat *seat, const struct timespec *time,
+                            struct weston_coord_global pos);
+#else
 void notify_motion_absolute(struct weston_seat *seat, const struct timespec *time, double x,
                             double y);
+#endif
 void notify_button(struct weston_seat *seat, const struct timespec *time, int32_t button,
                    enum wl_pointer_button_state state);
 void notify_pointer_frame(struct weston_seat *seat);
@@ -80,8 +92,14 @@ static void list_windows(struct input_module *m, const char *path)
             continue;
         const char *title = weston_desktop_surface_get_title(d);
         struct weston_geometry g = weston_desktop_surface_get_geometry(d);
-        fprintf(f, "%d %d %d %d %s\n", (int)view->geometry.x + g.x, (int)view->geometry.y + g.y,
-                g.width, g.height, title ? title : "");
+#if WESTON_VERSION_MAJOR >= 12
+        const struct weston_coord_global at = weston_view_get_pos_offset_global(view);
+        const double x = at.c.x, y = at.c.y;
+#else
+        const double x = view->geometry.x, y = view->geometry.y;
+#endif
+        fprintf(f, "%d %d %d %d %s\n", (int)x + g.x, (int)y + g.y, g.width, g.height,
+                title ? title : "");
     }
     fclose(f);
     rename(temporary, path);
@@ -100,7 +118,12 @@ static void move_pointer(struct input_module *m, double x, double y)
 {
     struct timespec t;
     now(&t);
+#if WESTON_VERSION_MAJOR >= 12
+    struct weston_coord_global pos = {.c = {.x = x, .y = y}};
+    notify_motion_absolute(&m->seat, &t, pos);
+#else
     notify_motion_absolute(&m->seat, &t, x, y);
+#endif
     notify_pointer_frame(&m->seat);
 }
 

@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/version.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
@@ -100,6 +101,38 @@ const AVCodec* pick_audio_codec(const AVOutputFormat* f, const VideoSettings& s)
     return avcodec_find_encoder(f->audio_codec);
 }
 
+// What an encoder takes, each list ending as libav ends it; none: anything.
+// FFmpeg 7.1 asks avcodec_get_supported_config and deprecates the AVCodec
+// fields, which are all FFmpeg 5 has.
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+template <typename T>
+const T* supported(const AVCodec* c, AVCodecConfig what) {
+    const void* list = nullptr;
+    int count = 0;
+    if (avcodec_get_supported_config(nullptr, c, what, 0, &list, &count) < 0) return nullptr;
+    return static_cast<const T*>(list);
+}
+const AVPixelFormat* pixel_formats(const AVCodec* c) {
+    return supported<AVPixelFormat>(c, AV_CODEC_CONFIG_PIX_FORMAT);
+}
+const int* sample_rates(const AVCodec* c) {
+    return supported<int>(c, AV_CODEC_CONFIG_SAMPLE_RATE);
+}
+const AVSampleFormat* sample_formats(const AVCodec* c) {
+    return supported<AVSampleFormat>(c, AV_CODEC_CONFIG_SAMPLE_FORMAT);
+}
+#else
+const AVPixelFormat* pixel_formats(const AVCodec* c) {
+    return c->pix_fmts;
+}
+const int* sample_rates(const AVCodec* c) {
+    return c->supported_samplerates;
+}
+const AVSampleFormat* sample_formats(const AVCodec* c) {
+    return c->sample_fmts;
+}
+#endif
+
 bool in_list(const AVPixelFormat* list, AVPixelFormat p) {
     if (!list) return true;
     for (; *list != AV_PIX_FMT_NONE; ++list)
@@ -108,7 +141,7 @@ bool in_list(const AVPixelFormat* list, AVPixelFormat p) {
 }
 
 AVPixelFormat pick_pixel_format(const AVCodec* c, const VideoSettings& s) {
-    const AVPixelFormat* list = c->pix_fmts;
+    const AVPixelFormat* list = pixel_formats(c);
     if (s.pixel_format) return av_get_pix_fmt(s.pixel_format);
     if (s.lossless) {
         for (AVPixelFormat p :
@@ -130,7 +163,7 @@ bool is_gif(const AVOutputFormat* f) {
 }
 
 int pick_sample_rate(const AVCodec* c, int rate) {
-    const int* list = c->supported_samplerates;
+    const int* list = sample_rates(c);
     if (!list) return rate;
     int best = 0;
     for (; *list; ++list) {
@@ -141,7 +174,7 @@ int pick_sample_rate(const AVCodec* c, int rate) {
 }
 
 AVSampleFormat pick_sample_format(const AVCodec* c) {
-    const AVSampleFormat* list = c->sample_fmts;
+    const AVSampleFormat* list = sample_formats(c);
     if (!list) return AV_SAMPLE_FMT_S16;
     for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
         if (*p == AV_SAMPLE_FMT_S16) return *p;
@@ -427,7 +460,7 @@ bool video_check(const VideoSettings& s, char* message, size_t size) {
     if (s.pixel_format) {
         const AVPixelFormat p = av_get_pix_fmt(s.pixel_format);
         if (p == AV_PIX_FMT_NONE) return say("there is no pixel format named '%s'", s.pixel_format);
-        if (video && !in_list(video->pix_fmts, p))
+        if (video && !in_list(pixel_formats(video), p))
             return say("%s does not take pixel format '%s'", video->name, s.pixel_format);
     }
     return true;

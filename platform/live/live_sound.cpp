@@ -45,8 +45,8 @@ SDL_AudioSpec wanted{};
 // first frame is the song's frame stream_song_base, after stream_silence
 // frames of silence written before the song played.
 bool through_server = false;
-uint32_t server_buffer_frames = 11025;
-uint32_t server_most_frames = 44100;
+uint32_t server_buffer_frames = 22050;
+uint32_t server_most_frames = 88200;
 uint64_t stream_song_base = 0;
 
 // The device went away: the position follows the clock from the frame heard
@@ -63,7 +63,7 @@ constexpr uint32_t CHUNK_FRAMES = 256;
 constexpr uint32_t RING_FRAMES = 64 * CHUNK_FRAMES;
 // The positions of the chunks last mixed, chunk k's in slot k % MARK_COUNT:
 // enough to cover the ring and the most a server holds several times over.
-constexpr uint32_t MARK_COUNT = 512;
+constexpr uint32_t MARK_COUNT = 1024;
 
 int16_t ring[RING_FRAMES * 2];
 std::atomic<uint32_t> marks[MARK_COUNT];
@@ -291,12 +291,12 @@ bool sound_init(int frequency, int flags) {
     if (output_open() || freed) return false;
     rate = frequency;
     channels = flags == 2 ? 1 : 2;
-    // A server holds a quarter of a second ahead: it says how much it holds,
-    // so the pictures follow the sound all the same, and with less a busy
-    // machine lets it run dry now and then. Should it run dry all the same,
-    // it holds more, up to a second.
-    server_buffer_frames = static_cast<uint32_t>(frequency / 4);
-    server_most_frames = static_cast<uint32_t>(frequency);
+    // A server holds half a second ahead: it says how much it holds, so the
+    // pictures follow the sound all the same, and with less a busy machine
+    // lets it run dry now and then. Should it run dry all the same, it holds
+    // more, up to two seconds.
+    server_buffer_frames = static_cast<uint32_t>(frequency / 2);
+    server_most_frames = static_cast<uint32_t>(frequency * 2);
     const char* asked = SDL_getenv("SDL_AUDIODRIVER");
     if ((!asked || !*asked || std::strcmp(asked, "pulseaudio") == 0) && open_stream()) {
         through_server = true;
@@ -342,6 +342,10 @@ void sound_play(uint32_t handle) {
     if (!mixer) {
         mixer_stop = false;
         mixer = SDL_CreateThread(mixer_main, "vantor-mixer", nullptr);
+        // The caller's thread draws the pictures that follow the sound: it is
+        // raised as well where the system grants it, or a busy machine shows
+        // them late.
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     }
     playing.store(true, std::memory_order_release);
 }

@@ -1,5 +1,23 @@
 # Shared by the end-to-end checks, whatever the display: failing, reading
 # screenshots, waiting for the program (whose process id is in pid). Sourced.
+#
+# The helpers the checks share, by file (names kept stable for everyone who
+# adds a check; each is described where it is defined):
+#   checks.sh       fail, cleanup_hooks, final_hooks, output_folder, mean_level,
+#                   max_level, check_dot_grid, region_hash, now_us, micro,
+#                   wait_until, running, ended, keep_running, exit_code_within
+#   xserver.sh      start_xvfb, window_id, viewable_window, wait_window,
+#                   no_window, sized, geometry, click, drawn, region_changes,
+#                   region_same, close_window, end_with_escape, open_options,
+#                   press_windowed, press_fullscreen, press_doubled,
+#                   press_start, press_about
+#   wayland.sh      start_weston, control, windows, geometry, wait_window,
+#                   no_window, click, move, key, close_window, screenshot
+#   sound_server.sh start_sound_server, start_pulse, stop_pulse, new_sink,
+#                   sink_index, playing_on, wait_playing_on, sound_playing
+# Waiting is always wait_until SECONDS COMMAND... (or a helper built on it),
+# never a fixed sleep; helpers print what they find rather than set variables
+# (open_options and exit_code_within excepted, as they say).
 
 # fail MESSAGE: ends the check (on standard error, so that it shows from inside
 # a $(...) as well).

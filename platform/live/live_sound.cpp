@@ -45,8 +45,8 @@ SDL_AudioSpec wanted{};
 // first frame is the song's frame stream_song_base, after stream_silence
 // frames of silence written before the song played.
 bool through_server = false;
-uint32_t server_buffer_frames = 22050;
-uint32_t server_most_frames = 88200;
+uint32_t server_buffer_frames = 11025;
+uint32_t server_most_frames = 44100;
 uint64_t stream_song_base = 0;
 
 // The device went away: the position follows the clock from the frame heard
@@ -291,12 +291,13 @@ bool sound_init(int frequency, int flags) {
     if (output_open() || freed) return false;
     rate = frequency;
     channels = flags == 2 ? 1 : 2;
-    // A server holds half a second ahead: it says how much it holds, so the
-    // pictures follow the sound all the same, and with less a busy machine
-    // lets it run dry now and then. Should it run dry all the same, it holds
-    // more, up to two seconds.
-    server_buffer_frames = static_cast<uint32_t>(frequency / 2);
-    server_most_frames = static_cast<uint32_t>(frequency * 2);
+    // A server holds a quarter of a second ahead: it says how much it holds,
+    // so the pictures follow the sound all the same, and with less a busy
+    // machine lets it run dry now and then. Should it run dry all the same,
+    // it holds more, up to a second. (With half a second the server's word on
+    // what it has played was off by up to 0.2 s at times.)
+    server_buffer_frames = static_cast<uint32_t>(frequency / 4);
+    server_most_frames = static_cast<uint32_t>(frequency);
     const char* asked = SDL_getenv("SDL_AUDIODRIVER");
     if ((!asked || !*asked || std::strcmp(asked, "pulseaudio") == 0) && open_stream()) {
         through_server = true;

@@ -1,11 +1,16 @@
 // The sound through a PulseAudio server (PulseAudio itself, or PipeWire's
 // PulseAudio service) on a stream of the program's own rather than through
 // SDL: the server says how far it has played, its buffering included, which
-// SDL keeps to itself. Everything runs on a threaded main loop; its lock
-// guards what the fill function shares with the main thread.
+// SDL keeps to itself. Everything runs on a threaded main loop. The main
+// thread never takes the loop's lock while the show plays: a busy machine can
+// keep it waiting while it holds it, and the stream would run dry meanwhile.
+// What the server said is handed over without a lock instead.
 #include "platform/live/live_pulse.h"
 
+#include <SDL.h>
 #include <pulse/pulseaudio.h>
+
+#include <atomic>
 
 namespace vantor {
 
@@ -16,17 +21,64 @@ pa_context* context = nullptr;
 pa_stream* stream = nullptr;
 PulseFill fill = nullptr;
 size_t frame_bytes = 4;
+uint32_t target_bytes = 0; // what the stream holds ahead
+uint32_t most_bytes = 0;   // as far as it grows after running dry
+bool loop_raised = false;
+
+// The stream or the connection is gone (or not there yet).
+std::atomic<bool> failed{true};
+// What the server last said, written by the loop's thread and read whole (the
+// count is odd while it writes): the stream's time heard, the performance
+// counter then, and the frames written to the stream so far.
+std::atomic<uint32_t> said_count{0};
+std::atomic<uint64_t> said_played{0}; // microseconds
+std::atomic<uint64_t> said_counter{0};
+std::atomic<uint64_t> said_written{0};
+uint64_t frames_written = 0; // the loop's thread's own count
+
+void note_time(pa_stream* s) {
+    pa_usec_t played = 0;
+    if (pa_stream_get_time(s, &played) < 0) return;
+    const uint32_t count = said_count.load(std::memory_order_relaxed);
+    said_count.store(count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    said_played.store(played, std::memory_order_relaxed);
+    said_counter.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
+    said_written.store(frames_written, std::memory_order_relaxed);
+    said_count.store(count + 2, std::memory_order_release);
+}
+
+void on_timing(pa_stream* s, void*) {
+    note_time(s);
+}
+
+bool context_good() {
+    return context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+}
+
+bool stream_good() {
+    return stream && PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
+}
 
 void on_context_state(pa_context*, void*) {
+    if (!context_good()) failed = true;
     pa_threaded_mainloop_signal(loop, 0);
 }
 
 void on_stream_state(pa_stream*, void*) {
+    if (!stream_good()) failed = true;
     pa_threaded_mainloop_signal(loop, 0);
 }
 
 // The server asks for more: whole frames, as many as it asks for.
 void on_write(pa_stream* s, size_t bytes, void*) {
+    // The loop's thread gets what SDL gives its own audio thread: among busy
+    // programs at normal priority it would wait its turn while the stream ran
+    // dry. Where the system grants nothing it goes on as it is.
+    if (!loop_raised) {
+        loop_raised = true;
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+    }
     while (bytes >= frame_bytes) {
         void* data = nullptr;
         size_t n = bytes;
@@ -38,22 +90,31 @@ void on_write(pa_stream* s, size_t bytes, void*) {
         }
         fill(static_cast<int16_t*>(data), static_cast<uint32_t>(n / frame_bytes));
         if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+        frames_written += n / frame_bytes;
         bytes -= n;
     }
+    note_time(s);
 }
 
-bool context_good() {
-    return context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
-}
-
-bool stream_good() {
-    return stream && PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
+// The stream ran dry all the same: it holds twice as much from now on, up to
+// its ceiling. The position stays right, as it is what the server says it
+// has played.
+void on_underflow(pa_stream* s, void*) {
+    if (target_bytes >= most_bytes) return;
+    target_bytes = target_bytes * 2 < most_bytes ? target_bytes * 2 : most_bytes;
+    target_bytes -= target_bytes % static_cast<uint32_t>(frame_bytes);
+    const uint32_t any = static_cast<uint32_t>(-1);
+    const pa_buffer_attr attr{any, target_bytes, any, any, any};
+    pa_operation* o = pa_stream_set_buffer_attr(s, &attr, nullptr, nullptr);
+    if (o) pa_operation_unref(o);
 }
 
 // Disconnects and frees the stream and the connection (with the lock held).
 void drop_connection() {
     if (stream) {
         pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
@@ -69,7 +130,8 @@ void drop_connection() {
 
 } // namespace
 
-bool pulse_open(int rate, int channels, uint32_t buffer_frames, PulseFill fill_function) {
+bool pulse_open(int rate, int channels, uint32_t buffer_frames, uint32_t most_frames,
+                PulseFill fill_function) {
     if (!loop) {
         loop = pa_threaded_mainloop_new();
         if (!loop) return false;
@@ -81,6 +143,9 @@ bool pulse_open(int rate, int channels, uint32_t buffer_frames, PulseFill fill_f
     }
     pa_threaded_mainloop_lock(loop);
     drop_connection();
+    failed = true;
+    said_count = 0;
+    frames_written = 0;
     fill = fill_function;
     frame_bytes = static_cast<size_t>(2 * channels);
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Vantor");
@@ -105,9 +170,12 @@ bool pulse_open(int rate, int channels, uint32_t buffer_frames, PulseFill fill_f
     if (ok) {
         pa_stream_set_state_callback(stream, on_stream_state, nullptr);
         pa_stream_set_write_callback(stream, on_write, nullptr);
-        const uint32_t target = buffer_frames * static_cast<uint32_t>(frame_bytes);
-        pa_buffer_attr attr{static_cast<uint32_t>(-1), target, static_cast<uint32_t>(-1),
-                            static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
+        pa_stream_set_underflow_callback(stream, on_underflow, nullptr);
+        pa_stream_set_latency_update_callback(stream, on_timing, nullptr);
+        target_bytes = buffer_frames * static_cast<uint32_t>(frame_bytes);
+        most_bytes = most_frames * static_cast<uint32_t>(frame_bytes);
+        const uint32_t any = static_cast<uint32_t>(-1);
+        const pa_buffer_attr attr{any, target_bytes, any, any, any};
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                            PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
@@ -120,32 +188,38 @@ bool pulse_open(int rate, int channels, uint32_t buffer_frames, PulseFill fill_f
             pa_threaded_mainloop_wait(loop);
     }
     if (!ok) drop_connection();
+    failed = !ok;
     pa_threaded_mainloop_unlock(loop);
     return ok;
 }
 
-void pulse_lock() {
+void pulse_start() {
     pa_threaded_mainloop_lock(loop);
-}
-
-void pulse_unlock() {
+    if (stream_good()) pa_operation_unref(pa_stream_cork(stream, 0, nullptr, nullptr));
     pa_threaded_mainloop_unlock(loop);
 }
 
-void pulse_start() {
-    pulse_lock();
-    if (stream_good()) pa_operation_unref(pa_stream_cork(stream, 0, nullptr, nullptr));
-    pulse_unlock();
-}
-
 bool pulse_failed() {
-    return !stream_good() || !context_good();
+    return failed.load();
 }
 
+// The frames heard now: as many more than when the server last said as the
+// clock has moved on since, but never beyond what the stream has been given.
 bool pulse_frames_played(int rate, uint64_t* frames) {
-    pa_usec_t played = 0;
-    if (!stream_good() || pa_stream_get_time(stream, &played) < 0) return false;
-    *frames = played * static_cast<uint64_t>(rate) / 1000000u;
+    uint32_t count = 0;
+    uint64_t played = 0, counter = 0, written = 0;
+    do {
+        count = said_count.load(std::memory_order_acquire);
+        played = said_played.load(std::memory_order_relaxed);
+        counter = said_counter.load(std::memory_order_relaxed);
+        written = said_written.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+    } while ((count & 1) != 0 || count != said_count.load(std::memory_order_relaxed));
+    if (count == 0) return false;
+    const uint64_t since = (SDL_GetPerformanceCounter() - counter) * static_cast<uint64_t>(rate) /
+                           SDL_GetPerformanceFrequency();
+    const uint64_t heard = played * static_cast<uint64_t>(rate) / 1000000u + since;
+    *frames = heard < written ? heard : written;
     return true;
 }
 
@@ -157,6 +231,7 @@ void pulse_close() {
     pa_threaded_mainloop_stop(loop);
     pa_threaded_mainloop_free(loop);
     loop = nullptr;
+    loop_raised = false;
 }
 
 } // namespace vantor

@@ -21,8 +21,11 @@
 //                                       FRAMES were filled before it
 //   heard NS FRAME                      the recording's frame FRAME was
 //                                       played at NS
+//   underflow NS                        the server said the program's
+//                                       stream ran dry
 #include <SDL.h>
 #ifdef VANTOR_PROBE_RECORD
+#include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
 
 #include <thread>
@@ -43,7 +46,7 @@ int64_t now_ns() {
 }
 
 struct Event {
-    char kind; // 'f' frame, 'b' block, 'h' heard
+    char kind; // 'f' frame, 'b' block, 'h' heard, 'u' underflow
     int64_t at;
     int64_t value;
     int64_t read_at;
@@ -85,6 +88,8 @@ void write_log() {
         if (e.kind == 'f')
             std::fprintf(f, "frame %lld %u %lld\n", static_cast<long long>(e.at),
                          static_cast<unsigned>(e.value), static_cast<long long>(e.read_at));
+        else if (e.kind == 'u')
+            std::fprintf(f, "underflow %lld\n", static_cast<long long>(e.at));
         else if (e.kind == 'h')
             std::fprintf(f, "heard %lld %lld\n", static_cast<long long>(e.at),
                          static_cast<long long>(e.value));
@@ -131,6 +136,15 @@ void record_source(const char* source, const char* path, int rate, int channels)
     pa_simple_free(s);
 }
 
+// The program's handler for the server's underflow reports, which each get
+// logged on the way.
+pa_stream_notify_cb_t program_underflow = nullptr;
+
+void probe_underflow(pa_stream* s, void* user) {
+    record('u', now_ns(), 0, 0);
+    if (program_underflow) program_underflow(s, user);
+}
+
 void start_recording(int rate, int channels) {
     const char* source = std::getenv("VANTOR_AV_RECORD");
     const char* path = std::getenv("VANTOR_AV_RECORD_FILE");
@@ -151,6 +165,27 @@ extern "C" {
 bool __real__ZN6vantor10sound_initEii(int frequency, int flags);
 uint32_t __real__ZN6vantor14sound_positionEj(uint32_t handle);
 void __real__ZN6vantor14blit_offscreenEv();
+#ifdef VANTOR_PROBE_RECORD
+pa_stream* __real_pa_stream_new(pa_context* c, const char* name, const pa_sample_spec* ss,
+                                const pa_channel_map* map);
+void __real_pa_stream_set_underflow_callback(pa_stream* s, pa_stream_notify_cb_t cb, void* user);
+
+// Every stream the program opens reports its underflows to the probe, whether
+// the program asks for them or not.
+pa_stream* __wrap_pa_stream_new(pa_context* c, const char* name, const pa_sample_spec* ss,
+                                const pa_channel_map* map) {
+    pa_stream* s = __real_pa_stream_new(c, name, ss, map);
+    program_underflow = nullptr;
+    if (s) __real_pa_stream_set_underflow_callback(s, probe_underflow, nullptr);
+    return s;
+}
+
+void __wrap_pa_stream_set_underflow_callback(pa_stream* s, pa_stream_notify_cb_t cb, void* user) {
+    program_underflow = cb;
+    __real_pa_stream_set_underflow_callback(s, cb ? probe_underflow : nullptr, user);
+}
+#endif
+
 SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char* device, int iscapture,
                                              const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
                                              int allowed_changes);

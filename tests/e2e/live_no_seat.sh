@@ -23,8 +23,7 @@ export XDG_RUNTIME_DIR=$runtime NO_AT_BRIDGE=1 SDL_AUDIODRIVER=dummy
 weston --backend=headless-backend.so --use-pixman --socket=wayland-no-seat --no-config \
   --idle-time=0 --log="$runtime/weston.log" 2>/dev/null &
 weston_pid=$!
-for _ in $(seq 200); do [ -S "$runtime/wayland-no-seat" ] && break; sleep 0.05; done
-[ -S "$runtime/wayland-no-seat" ] || { cat "$runtime/weston.log"; fail "weston did not start"; }
+wait_until 30 test -S "$runtime/wayland-no-seat" || { cat "$runtime/weston.log"; fail "weston did not start"; }
 unset SDL_VIDEODRIVER GDK_BACKEND
 
 # ends_with_3 HOW ARGS...: the program with ARGS ends with exit code 3 and

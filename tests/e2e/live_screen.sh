@@ -3,7 +3,8 @@
 #   1. without a display: --help and --version work, anything else exits 3;
 #   2. on a 2560x1440 virtual screen: bad command lines exit 2 with one line and
 #      open nothing; the options dialog opens preset to the command line (a
-#      doubled window, 11025 Hz mono);
+#      doubled window, 11025 Hz mono: the song's first second sample for
+#      sample as rendered offline at that setting);
 #   3. --start: no dialog, a 320x200 window, grown to the whole screen as a
 #      window manager maximises it: the picture seven times, centred on black;
 #      F11 gives full screen, the dot grid three times (1920x1440); Alt+Enter
@@ -23,6 +24,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xserver.sh"
 output_folder "${4:-}"
 check_picture() { python3 "$here/screen_check.py" "$@" || fail "the picture in $1"; }
+# shows FILE X Y W H SCALE [--dots]: a screenshot, taken into FILE, shows that
+# picture (screen_check.py, quietly); shows_picture the same, as a check.
+shows() {
+  import -window root "$1" 2>/dev/null && python3 "$here/screen_check.py" "$@" >/dev/null 2>&1
+}
+shows_picture() {
+  wait_until 60 shows "$@"
+  check_picture "$@"
+}
+at() { [ "$(geometry "$1")" = "$2 $3 $4 $5" ]; } # at ID X Y W H
 monotonic_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
 # one_line FILE: the file holds exactly one line.
 one_line() { [ "$(wc -l <"$1")" = 1 ]; }
@@ -53,7 +64,7 @@ for args in "--rate 12345" "--rate" "--window --fullscreen" "--bogus" "--start e
   # shellcheck disable=SC2086
   "$program" $args >"$out/bad.out" 2>"$out/bad.err" &
   pid=$!
-  exit_code_within 5 || fail "vantor $args still runs"
+  exit_code_within 20 || fail "vantor $args still runs"
   [ "$code" = 2 ] || fail "vantor $args: exit $code, not 2"
   one_line "$out/bad.err" && [ ! -s "$out/bad.out" ] || fail "vantor $args: not one line on stderr"
   [ "$(ours)" = 0 ] || fail "vantor $args opened a window"
@@ -61,8 +72,11 @@ for args in "--rate 12345" "--rate" "--window --fullscreen" "--bogus" "--start e
 done
 
 # The preset dialog: Doubled, 11025 Hz, no Stereo. START alone then gives a
-# 640x400 window and sound at 11025 frames a second of one channel: 22050
-# bytes a second, which no other choice gives.
+# 640x400 window and the song's first seconds at 11025 Hz in one channel,
+# sample for sample those of the offline render at that setting (which no
+# other setting gives).
+"$capture" --quiet --force --to 0x0040 --rate 11025 --mono --wav "$out/offline_11025_mono.wav" ||
+  fail "offline render at 11025 Hz mono"
 export SDL_DISKAUDIOFILE="$out/preset.raw"
 rm -f "$SDL_DISKAUDIOFILE"
 "$program" --doubled --rate 11025 --mono &
@@ -70,69 +84,64 @@ pid=$!
 open_options
 import -window root "$out/options_preset.png"
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (preset)"
-sleep 1
-read -r dx dy dw dh <<<"$(geometry "$demo")"
-[ "$dw" = 640 ] && [ "$dh" = 400 ] && [ "$dx" = 960 ] && [ "$dy" = 520 ] ||
-  fail "preset --doubled: window ${dw}x${dh} at $dx,$dy"
-size0=$(stat -c %s "$SDL_DISKAUDIOFILE")
-t0=$(monotonic_ns)
-sleep 2
-size1=$(stat -c %s "$SDL_DISKAUDIOFILE")
-t1=$(monotonic_ns)
-rate=$(((size1 - size0) * 1000000000 / (t1 - t0)))
-echo "preset dialog: START gives a 640x400 window and $rate bytes of sound a second"
-[ "$rate" -gt 17000 ] && [ "$rate" -lt 27000 ] || fail "sound at $rate bytes a second, not 22050"
-xdotool mousemove $((dx + 320)) $((dy + 200))
-xdotool key Escape
-exit_code_within 2 || fail "still running after Escape (preset)"
-[ "$code" = 1 ] || fail "exit code $code after Escape (preset)"
+demo=$(wait_window " Vantor" 60) || fail "no demo window (preset)"
+wait_until 20 at "$demo" 960 520 640 400 ||
+  fail "preset --doubled: window $(geometry "$demo"), not 640x400 at 960,520"
+# Four seconds of sound at 22050 bytes a second have been written.
+holds() { [ "$(stat -c %s "$SDL_DISKAUDIOFILE" 2>/dev/null || echo 0)" -ge "$1" ]; }
+wait_until 60 holds $((4 * 22050)) || fail "the sound did not reach the device"
+end_with_escape "$demo"
+python3 - "$SDL_DISKAUDIOFILE" "$out/offline_11025_mono.wav" <<'EOF' || fail "the preset sound"
+import sys, wave
+live = open(sys.argv[1], "rb").read()
+with wave.open(sys.argv[2]) as w:
+    assert (w.getframerate(), w.getnchannels()) == (11025, 1)
+    offline = w.readframes(w.getnframes())
+start = next(i for i in range(0, len(offline), 2) if offline[i:i + 2] != b"\0\0")
+piece = offline[start:start + 2 * 11025]  # the song's first second
+at = live.find(piece)
+print(f"preset dialog: a 640x400 window; the song's first second is the render's at 11025 Hz "
+      f"mono, sample for sample" if at >= 0 else "the song's first second is not the render's")
+sys.exit(0 if at >= 0 else 1)
+EOF
 
 # 3. --start: no dialog, the 320x200 window; then maximised, full screen and
 # back, looking at the picture each time.
 "$program" --start &
 pid=$!
 dialog_seen=
-for _ in $(seq 600); do
+# demo_or_ended: the demo window is there, or the program ended; notes a
+# dialog seen on the way.
+demo_or_ended() {
   [ -n "$(window_id "$options_title")" ] && dialog_seen=yes
-  [ -n "$(window_id " Vantor")" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window (--start)"
-  sleep 0.05
-done
+  [ -n "$(window_id " Vantor")" ] || ended
+}
+wait_until 60 demo_or_ended
 demo=$(wait_window " Vantor" 5) || fail "no demo window (--start)"
 [ -z "$dialog_seen" ] || fail "--start opened the options dialog"
-sleep 1
-read -r dx dy dw dh <<<"$(geometry "$demo")"
-[ "$dw" = 320 ] && [ "$dh" = 200 ] && [ "$dx" = 1120 ] && [ "$dy" = 620 ] ||
-  fail "--start: window ${dw}x${dh} at $dx,$dy, not 320x200 centred"
-echo "--start: no dialog, a 320x200 window at $dx,$dy"
+wait_until 20 at "$demo" 1120 620 320 200 ||
+  fail "--start: window $(geometry "$demo"), not 320x200 centred"
+echo "--start: no dialog, a 320x200 window at 1120,620"
 # Maximised as a window manager does it, to the whole screen. (A window that
 # SDL placed itself and never saw moved misses a first move to 0,0 without a
 # window manager: the step through 1,1 stands for the move a manager's frame
 # makes.)
 xdotool windowmove "$demo" 1 1
-sleep 0.2
+wait_until 10 at "$demo" 1 1 320 200
 xdotool windowmove "$demo" 0 0 windowsize "$demo" 2560 1440
-sleep 2
-import -window root "$out/maximised.png"
-check_picture "$out/maximised.png" 160 20 2240 1400 7
+wait_until 20 at "$demo" 0 0 2560 1440 || fail "the window was not maximised"
+shows_picture "$out/maximised.png" 160 20 2240 1400 7
 xdotool key --window "$demo" F11
-sleep 2
-read -r dx dy dw dh <<<"$(geometry "$demo")"
-[ "$dw" = 2560 ] && [ "$dh" = 1440 ] || fail "full screen covers ${dw}x${dh}"
-import -window root "$out/fullscreen.png"
-check_picture "$out/fullscreen.png" 320 0 1920 1440 3 --dots
+shows_picture "$out/fullscreen.png" 320 0 1920 1440 3 --dots
+[ "$(geometry "$demo")" = "0 0 2560 1440" ] || fail "full screen covers $(geometry "$demo")"
 xdotool key --window "$demo" alt+Return
-sleep 2
-read -r dx dy dw dh <<<"$(geometry "$demo")"
-[ "$dw" = 2560 ] && [ "$dh" = 1440 ] && [ "$dx" = 0 ] && [ "$dy" = 0 ] ||
-  fail "back from full screen: window ${dw}x${dh} at $dx,$dy, not as it was"
-import -window root "$out/window_again.png"
-check_picture "$out/window_again.png" 160 20 2240 1400 7
+shows_picture "$out/window_again.png" 160 20 2240 1400 7
+[ "$(geometry "$demo")" = "0 0 2560 1440" ] ||
+  fail "back from full screen: window $(geometry "$demo"), not as it was"
+# The program takes the keys in order: Escape comes in full screen.
 xdotool key --window "$demo" F11
-sleep 1
 xdotool key --window "$demo" Escape
-exit_code_within 2 || fail "still running after Escape in full screen"
+exit_code_within 3 || fail "still running after Escape in full screen"
 [ "$code" = 1 ] || fail "exit code $code after Escape in full screen"
 
 # 4. Full screen from the dialog's preset, then F11: the window the options
@@ -142,21 +151,15 @@ export SDL_DISKAUDIOFILE="$out/fullscreen.raw"
 pid=$!
 open_options
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (--fullscreen)"
-sleep 1.5
-read -r dx dy dw dh <<<"$(geometry "$demo")"
-[ "$dw" = 2560 ] && [ "$dh" = 1440 ] || fail "--fullscreen covers ${dw}x${dh}"
-import -window root "$out/fullscreen_preset.png"
-check_picture "$out/fullscreen_preset.png" 320 0 1920 1440 3 --dots
+demo=$(wait_window " Vantor" 60) || fail "no demo window (--fullscreen)"
+wait_until 20 sized "$demo" 2560 1440 || fail "--fullscreen covers $(geometry "$demo")"
+shows_picture "$out/fullscreen_preset.png" 320 0 1920 1440 3 --dots
 xdotool key --window "$demo" F11
-sleep 1.5
-read -r dx dy dw dh <<<"$(geometry "$demo")"
-[ "$dw" = 320 ] && [ "$dh" = 200 ] && [ "$dx" = 1120 ] && [ "$dy" = 620 ] ||
-  fail "F11 after starting in full screen: window ${dw}x${dh} at $dx,$dy"
-import -window root "$out/window_from_fullscreen.png"
-check_picture "$out/window_from_fullscreen.png" 1120 620 320 200 1
+wait_until 20 at "$demo" 1120 620 320 200 ||
+  fail "F11 after starting in full screen: window $(geometry "$demo")"
+shows_picture "$out/window_from_fullscreen.png" 1120 620 320 200 1
 close_window "$demo"
-exit_code_within 2 || fail "still running after the close box"
+exit_code_within 3 || fail "still running after the close box"
 [ "$code" = 1 ] || fail "exit code $code after the close box"
 
 # 5. Timing through the switches, on a 1024x768 screen, where this machine
@@ -173,20 +176,18 @@ export VANTOR_AV_LOG="$out/av.log"
 rm -f "$SDL_DISKAUDIOFILE" "$VANTOR_AV_LOG" "$out/switches.txt"
 "$probe" --start &
 pid=$!
-started=$SECONDS
-demo=$(wait_window " Vantor" 30) || fail "no demo window (probe)"
-sleep 2
+started=$(now_us)
+demo=$(wait_window " Vantor" 60) || fail "no demo window (probe)"
+keep_running 2
 for key in F11 alt+Return F11 F11 F11 F11 F11 F11 F11 F11; do
   echo "$key $(monotonic_ns)" >>"$out/switches.txt"
   xdotool key --window "$demo" "$key"
-  sleep 2.5
+  keep_running 2.5
 done
-while [ $((SECONDS - started)) -lt 30 ]; do
-  kill -0 "$pid" 2>/dev/null || fail "the probe ended during the show"
-  sleep 0.5
-done
+left=$((30000000 - ($(now_us) - started)))
+[ "$left" -le 0 ] || keep_running "$((left / 1000000)).$(printf %06d $((left % 1000000)))"
 xdotool key --window "$demo" Escape
-exit_code_within 2 || fail "still running after Escape (probe)"
+exit_code_within 3 || fail "still running after Escape (probe)"
 [ "$code" = 1 ] || fail "exit code $code after Escape (probe)"
 # The switch happens in the first frames after its key: the longest of the
 # three frame intervals that end after the key, against the refresh of 16.7 ms.

@@ -31,10 +31,8 @@ check_class() {
 # 320x200 demo window, Escape ends it.
 "$program" &
 pid=$!
-dialog=$(wait_window "$options_title" 15) || fail "no options dialog"
+open_options
 check_class "$dialog"
-sleep 0.5
-read -r ox oy ow oh <<<"$(geometry "$dialog")"
 echo "options dialog ${ow}x${oh} at $ox,$oy"
 import -window root "$shots/options.png"
 # Positions inside the dialog: Windowed, Fullscreen and Doubled in the Options
@@ -45,34 +43,27 @@ doubled_row=($((ox + 16)) $((oy + 80)) 100 18)
 start=($((ox + ow - 52)) $((oy + 43)))
 before=$(region_hash "$shots/options.png" "${doubled_row[@]}")
 click "${fullscreen[@]}"
-import -window root "$shots/options_fullscreen.png"
-greyed=$(region_hash "$shots/options_fullscreen.png" "${doubled_row[@]}")
-[ "$greyed" != "$before" ] || fail "Doubled did not change with Fullscreen"
+wait_until 10 region_changes "$shots/options.png" "${doubled_row[@]}" ||
+  fail "Doubled did not change with Fullscreen"
+cp "$shot_dir/now.png" "$shots/options_fullscreen.png"
 click "${windowed[@]}"
-import -window root "$shots/options_windowed.png"
-again=$(region_hash "$shots/options_windowed.png" "${doubled_row[@]}")
-[ "$again" = "$before" ] || fail "Doubled did not come back with Windowed"
+wait_until 10 region_same "$shots/options.png" "${doubled_row[@]}" ||
+  fail "Doubled did not come back with Windowed"
+cp "$shot_dir/now.png" "$shots/options_windowed.png"
 click "${start[@]}"
-progress=$(wait_window "Please wait..." 10) || fail "no progress dialog"
-sleep 1
-import -window root "$shots/progress.png"
-demo=$(wait_window " Vantor" 30) || fail "no demo window"
+progress=$(wait_window "Please wait..." 20) || fail "no progress dialog"
+wait_until 10 drawn "$progress" && import -window root "$shots/progress.png"
+demo=$(wait_window " Vantor" 60) || fail "no demo window"
 check_class "$demo"
 read -r dx dy dw dh <<<"$(geometry "$demo")"
 echo "demo window client area ${dw}x${dh} at $dx,$dy"
 [ "$dw" = 320 ] && [ "$dh" = 200 ] || fail "client area ${dw}x${dh}, not 320x200"
 [ "$dx" = $((512 - 160)) ] && [ "$dy" = $((384 - 100)) ] || fail "window not centred"
 [ -z "$(window_id "Please wait...")" ] || fail "progress dialog still open"
-sleep 1.5
+wait_until 20 drawn "$demo" || fail "the demo window is black"
 import -window root "$shots/demo.png"
-level=$(mean_level "$shots/demo.png" "$dx" "$dy" "$dw" "$dh")
-echo "demo window mean level $level"
-[ "$level" -gt 0 ] || fail "the demo window is black"
-xdotool mousemove $((dx + 160)) $((dy + 100))
-xdotool windowfocus "$demo" 2>/dev/null
-xdotool key Escape
-exit_code_within 1 || fail "still running 1 s after Escape"
-[ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
+echo "demo window mean level $(mean_level "$shots/demo.png" "$dx" "$dy" "$dw" "$dh")"
+end_with_escape "$demo"
 echo "Escape: exit code 1"
 
 # Run 2: Enter and Escape leave the options dialog alone; About opens over it
@@ -80,68 +71,63 @@ echo "Escape: exit code 1"
 # program and nothing else opens.
 "$program" &
 pid=$!
-dialog=$(wait_window "$options_title" 15) || fail "no options dialog (run 2)"
-sleep 0.3
-read -r ox oy ow oh <<<"$(geometry "$dialog")"
+open_options
 xdotool mousemove $((ox + ow / 2)) $((oy + oh - 10))
 xdotool windowfocus "$dialog" 2>/dev/null
 xdotool key Return
 xdotool key Escape
-sleep 0.5
-kill -0 "$pid" 2>/dev/null && [ -n "$(window_id "$options_title")" ] ||
-  fail "Enter or Escape closed the options dialog"
+# Nothing is to happen: the dialog is watched for a second.
+keep_running 1
+[ -n "$(window_id "$options_title")" ] || fail "Enter or Escape closed the options dialog"
 for round in 1 2; do
-  click $((ox + ow - 52)) $((oy + 91))
-  about=$(wait_window "About" 5) || fail "About did not open (round $round)"
-  sleep 0.3
+  press_about
+  about=$(wait_window "About" 20) || fail "About did not open (round $round)"
+  wait_until 10 drawn "$about" || fail "About is not drawn"
   [ "$round" = 1 ] && import -window root "$shots/about.png"
   close_window "$about"
-  for _ in $(seq 40); do [ -z "$(window_id "About")" ] && break; sleep 0.05; done
-  [ -z "$(window_id "About")" ] || fail "About did not close"
+  wait_until 10 no_window "About" || fail "About did not close"
 done
 close_window "$dialog"
+# Until the program ends, no other window may open.
 others=
-for _ in $(seq 40); do
-  kill -0 "$pid" 2>/dev/null || break
+another_or_ended() {
   [ -n "$(window_id "Please wait...")$(window_id " Vantor")" ] && others=yes
-  sleep 0.05
-done
-exit_code_within 2 || fail "still running after the close box"
+  ended
+}
+wait_until 10 another_or_ended
+exit_code_within 5 || fail "still running after the close box"
 [ "$code" = 1 ] || fail "exit code $code after the close box, not 1"
 [ -z "$others" ] || fail "another window opened after the close box"
 echo "close box: exit code 1, no other window"
 
-# Run 3: full screen: the 640x480 layout once over the 1024x768 screen, every
-# second pixel lit, centred on black; closing the window ends the show.
-"$program" &
+# Run 3: full screen (given on the command line): the 640x480 layout once over
+# the 1024x768 screen, every second pixel lit, centred on black; closing the
+# window ends the show.
+"$program" --fullscreen &
 pid=$!
-dialog=$(wait_window "$options_title" 15) || fail "no options dialog (run 3)"
-sleep 0.3
-read -r ox oy ow oh <<<"$(geometry "$dialog")"
-click $((ox + 27)) $((oy + 65))
-click $((ox + ow - 52)) $((oy + 43))
-demo=$(wait_window " Vantor" 30) || fail "no demo window (run 3)"
-sleep 2
+open_options
+press_start
+demo=$(wait_window " Vantor" 60) || fail "no demo window (run 3)"
+wait_until 20 sized "$demo" 1024 768
+wait_until 20 drawn "$demo" || fail "the full-screen window is black"
 read -r dx dy dw dh <<<"$(geometry "$demo")"
 echo "full-screen window ${dw}x${dh}"
 [ "$dw" = 1024 ] && [ "$dh" = 768 ] || fail "full screen covers ${dw}x${dh}"
 import -window root "$shots/fullscreen.png"
 check_dot_grid "$shots/fullscreen.png"
 close_window "$demo"
-exit_code_within 1 || fail "still running 1 s after closing the window"
+exit_code_within 3 || fail "still running 3 s after closing the window"
 [ "$code" = 1 ] || fail "exit code $code after closing the window, not 1"
 echo "window close: exit code 1"
-# Run 4: the doubled window: a 640x400 client area centred on the screen, each
-# picture pixel a crisp 2x2 square.
-"$program" &
+# Run 4: the doubled window (given on the command line): a 640x400 client area
+# centred on the screen, each picture pixel a crisp 2x2 square.
+"$program" --doubled &
 pid=$!
-dialog=$(wait_window "$options_title" 15) || fail "no options dialog (run 4)"
-sleep 0.3
-read -r ox oy ow oh <<<"$(geometry "$dialog")"
-click $((ox + 27)) $((oy + 89))
-click $((ox + ow - 52)) $((oy + 43))
-demo=$(wait_window " Vantor" 30) || fail "no demo window (run 4)"
-sleep 2
+open_options
+press_start
+demo=$(wait_window " Vantor" 60) || fail "no demo window (run 4)"
+wait_until 20 sized "$demo" 640 400
+wait_until 20 drawn "$demo" || fail "the doubled window is black"
 read -r dx dy dw dh <<<"$(geometry "$demo")"
 echo "doubled window client area ${dw}x${dh} at $dx,$dy"
 [ "$dw" = 640 ] && [ "$dh" = 400 ] && [ "$dx" = 192 ] && [ "$dy" = 184 ] ||
@@ -152,10 +138,7 @@ convert "$shots/doubled_area.png" -sample 50% -sample 200% "$shots/doubled_block
 differing=$(compare -metric AE "$shots/doubled_area.png" "$shots/doubled_blocks.png" null: 2>&1)
 echo "doubled: $differing pixels off the 2x2 grid"
 [ "$differing" = 0 ] || fail "the doubled picture is not made of 2x2 squares"
-xdotool mousemove $((dx + 320)) $((dy + 200))
-xdotool key Escape
-exit_code_within 1 || fail "still running 1 s after Escape (run 4)"
-[ "$code" = 1 ] || fail "exit code $code after Escape, not 1 (run 4)"
+end_with_escape "$demo"
 
 # Run 5: Escape while the "Please wait..." dialog is up goes to the dialog,
 # which ignores it: the start-up goes on and the show starts. The demo window's
@@ -164,24 +147,19 @@ exit_code_within 1 || fail "still running 1 s after Escape (run 4)"
 pid=$!
 open_options
 press_start
-progress=$(wait_window "Please wait..." 10) || fail "no progress dialog (run 5)"
+progress=$(wait_window "Please wait..." 20) || fail "no progress dialog (run 5)"
 read -r px py pw ph <<<"$(geometry "$progress")"
 xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
 xdotool windowfocus "$progress" 2>/dev/null
-for _ in 1 2 3; do
-  xdotool key Escape
-  sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null || fail "Escape during the start-up ended the program"
-demo=$(wait_window " Vantor" 30) || fail "no demo window after Escape during the start-up"
-sleep 1.5
+xdotool key Escape key Escape key Escape
+running || fail "Escape during the start-up ended the program"
+demo=$(wait_window " Vantor" 60) || fail "no demo window after Escape during the start-up"
+wait_until 20 drawn "$demo" || fail "the demo window is black after Escape during the start-up"
 read -r dx dy dw dh <<<"$(geometry "$demo")"
 import -window root "$shots/after_start_escape.png"
-level=$(mean_level "$shots/after_start_escape.png" "$dx" "$dy" "$dw" "$dh")
-echo "after Escape during the start-up: window ${dw}x${dh}, mean level $level"
-[ "$level" -gt 0 ] || fail "the demo window is black after Escape during the start-up"
+echo "after Escape during the start-up: window ${dw}x${dh}, mean level $(mean_level "$shots/after_start_escape.png" "$dx" "$dy" "$dw" "$dh")"
 close_window "$demo"
-exit_code_within 1 || fail "still running 1 s after the demo window's close box"
+exit_code_within 3 || fail "still running 3 s after the demo window's close box"
 [ "$code" = 1 ] || fail "exit code $code after the demo window's close box, not 1"
 echo "demo window close box: exit code 1"
 echo "PASS"

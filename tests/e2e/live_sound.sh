@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end check of the sound that reaches the device, on a virtual X server
 # with SDL's disk audio driver (the device writes what it plays into a file):
-#   1. the real program with 22050 Hz mono chosen in the options dialog: the
+#   1. the real program with 22050 Hz mono given on the command line: the
 #      sound written has that rate and one channel and matches the offline
 #      render of the same stretch in level and drum hits; its resident memory
 #      stays flat while the show runs;
@@ -47,22 +47,15 @@ show_for() {
   done
 }
 
-# Run 1: the real program, 22050 Hz mono. The rate list opens over its current
-# entry, one entry up is 22050 Hz; the Stereo box is below the list.
+# Run 1: the real program, 22050 Hz mono (the dialog preset to them).
 export SDL_DISKAUDIOFILE="$out/live_22050_mono.raw"
 rm -f "$SDL_DISKAUDIOFILE"
-"$program" &
+"$program" --rate 22050 --mono &
 pid=$!
 open_options
-click $((ox + 163)) $((oy + 156))
-xdotool key Up
-sleep 0.2
-xdotool key Return
-sleep 0.3
-click $((ox + 118)) $((oy + 186))
 import -window root "$out/options_22050_mono.png"
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (22050 Hz mono)"
+demo=$(wait_window " Vantor" 60) || fail "no demo window (22050 Hz mono)"
 show_for "$seconds"
 import -window root "$out/demo_22050_mono.png"
 end_with_escape "$demo"
@@ -85,7 +78,7 @@ rm -f "$SDL_DISKAUDIOFILE" "$VANTOR_AV_LOG"
 pid=$!
 open_options
 press_start
-demo=$(wait_window " Vantor" 30) || fail "no demo window (probe)"
+demo=$(wait_window " Vantor" 60) || fail "no demo window (probe)"
 show_for "$seconds"
 end_with_escape "$demo"
 python3 "$here/sound_check.py" --live "$SDL_DISKAUDIOFILE" --rate 44100 --channels 2 \

@@ -25,11 +25,32 @@ options_title='Quandrel -> Vantor 64k'
 # Positions inside the options dialog, below its title bar: Windowed,
 # Fullscreen and Doubled at the left, START and About at the right, the close
 # box in the title bar.
-open_options() { # -> ox, oy, ow, oh
+# options_drawn: the dialog's area is light (GTK has drawn it).
+options_drawn() {
+  local g x y w h
+  g=$(geometry "$options_title") && [ -n "$g" ] || return 1
+  read -r x y w h <<<"$g"
+  (screenshot "$runtime/options.png") >/dev/null 2>&1 &&
+    [ "$(mean_level "$runtime/options.png" "$x" "$y" "$w" "$h")" -gt 100 ]
+}
+# open_options: waits for the options dialog to be drawn; sets ox, oy, ow, oh.
+open_options() {
   local g
-  g=$(wait_window "$options_title" 15) || fail "no options dialog"
-  sleep 0.5
+  g=$(wait_window "$options_title" 30) || fail "no options dialog"
+  wait_until 20 options_drawn || fail "the options dialog is not drawn"
   read -r ox oy ow oh <<<"$g"
+}
+# shot_differs FILE X Y W H / shot_same: a fresh screenshot's region against
+# FILE's (the fresh one in $runtime/now.png).
+shot_differs() {
+  (screenshot "$runtime/now.png") >/dev/null 2>&1 &&
+    [ "$(region_hash "$runtime/now.png" "$2" "$3" "$4" "$5")" != "$(region_hash "$1" "$2" "$3" "$4" "$5")" ]
+}
+shot_same() { shot_differs "$@" && return 1; [ -f "$runtime/now.png" ]; }
+# window_drawn X Y W H: that area of the screen is not black.
+window_drawn() {
+  (screenshot "$runtime/now.png") >/dev/null 2>&1 &&
+    [ "$(mean_level "$runtime/now.png" "$@")" -gt 0 ]
 }
 press_fullscreen() { click $((ox + 26)) $((oy + 104)); }
 press_doubled() { click $((ox + 26)) $((oy + 128)); }
@@ -39,16 +60,18 @@ press_options_close() { click $((ox + ow - 18)) $((oy + 18)); }
 # The demo window's own title bar (drawn by the program) is this high; its
 # close box is at the right end.
 title_bar=24
-open_demo() { # -> wx, wy, ww, wh: the window with its title bar
+open_demo() { # [W H] -> wx, wy, ww, wh: the window with its title bar
   local g
-  g=$(wait_window " Vantor" 30) || fail "no demo window"
-  sleep 1
+  g=$(wait_window " Vantor" 60) || fail "no demo window"
+  [ -n "${2:-}" ] && wait_until 20 demo_sized "$1" "$2"
   read -r wx wy ww wh <<<"$(geometry " Vantor")"
+  wait_until 20 window_drawn "$wx" $((wy + wh / 2)) "$ww" $((wh / 2)) || fail "the demo window is black"
   # The pointer over the title bar, out of the screenshots' picture.
   move $((wx + 8)) $((wy + 4))
 }
+demo_sized() { [ "$(geometry " Vantor" | cut -d' ' -f3-)" = "$1 $2" ]; }
 ended_with() { # HOW
-  exit_code_within 2 || fail "still running 2 s after $1"
+  exit_code_within 3 || fail "still running 3 s after $1"
   [ "$code" = 1 ] || fail "exit code $code after $1, not 1"
   echo "$1: exit code 1"
 }
@@ -65,15 +88,15 @@ screenshot "$shots/options.png"
 doubled_row=($((ox + 16)) $((oy + 118)) 100 20)
 before=$(region_hash "$shots/options.png" "${doubled_row[@]}")
 press_fullscreen
-screenshot "$shots/options_fullscreen.png"
-[ "$(region_hash "$shots/options_fullscreen.png" "${doubled_row[@]}")" != "$before" ] ||
+wait_until 10 shot_differs "$shots/options.png" "${doubled_row[@]}" ||
   fail "Doubled did not change with Fullscreen"
+cp "$runtime/now.png" "$shots/options_fullscreen.png"
 click $((ox + 26)) $((oy + 80))
-screenshot "$shots/options_windowed.png"
-[ "$(region_hash "$shots/options_windowed.png" "${doubled_row[@]}")" = "$before" ] ||
+wait_until 10 shot_same "$shots/options.png" "${doubled_row[@]}" ||
   fail "Doubled did not come back with Windowed"
+cp "$runtime/now.png" "$shots/options_windowed.png"
 press_start
-wait_window "Please wait..." 10 >/dev/null || fail "no progress dialog"
+wait_window "Please wait..." 20 >/dev/null || fail "no progress dialog"
 screenshot "$shots/progress.png"
 open_demo
 echo "demo window ${ww}x${wh} at $wx,$wy"
@@ -82,7 +105,7 @@ echo "demo window ${ww}x${wh} at $wx,$wy"
 # The show runs: every screenshot has a picture, and each differs from the last.
 last=
 for i in $(seq 1 $((seconds / 2))); do
-  sleep 2
+  keep_running 2
   screenshot "$shots/demo_$i.png"
   level=$(mean_level "$shots/demo_$i.png" "$wx" $((wy + title_bar)) 320 200)
   picture=$(region_hash "$shots/demo_$i.png" "$wx" $((wy + title_bar)) 320 200)
@@ -100,19 +123,19 @@ ended_with Escape
 pid=$!
 open_options
 press_about
-wait_window "About" 5 >/dev/null || fail "About did not open"
-sleep 0.3
+g=$(wait_window "About" 20) || fail "About did not open"
+wait_until 10 window_drawn $g || fail "About is not drawn"
 screenshot "$shots/about.png"
 close_window "About"
-for _ in $(seq 40); do [ -z "$(geometry "About")" ] && break; sleep 0.05; done
-[ -z "$(geometry "About")" ] || fail "About did not close"
+wait_until 10 no_window "About" || fail "About did not close"
 press_options_close
+# Until the program ends, no other window may open.
 others=
-for _ in $(seq 40); do
-  kill -0 "$pid" 2>/dev/null || break
+another_or_ended() {
   [ -n "$(geometry "Please wait...")$(geometry " Vantor")" ] && others=yes
-  sleep 0.05
-done
+  ended
+}
+wait_until 10 another_or_ended
 ended_with "the options dialog's close box"
 [ -z "$others" ] || fail "another window opened after the close box"
 
@@ -123,8 +146,7 @@ pid=$!
 open_options
 press_fullscreen
 press_start
-open_demo
-sleep 1
+open_demo 1024 768
 echo "full-screen window ${ww}x${wh} at $wx,$wy"
 [ "$ww" = 1024 ] && [ "$wh" = 768 ] && [ "$wx" = 0 ] && [ "$wy" = 0 ] ||
   fail "full screen covers ${ww}x${wh} at $wx,$wy"
@@ -140,7 +162,7 @@ if command -v Xvfb >/dev/null; then
   Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$runtime/display" 2>/dev/null &
   xvfb_pid=$!
   cleanup_hooks+=('kill "$xvfb_pid" 2>/dev/null')
-  for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.05; done
+  wait_until 10 test -s "$runtime/display" || fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$runtime/display")
   echo "with the X server $DISPLAY as well"
 fi
@@ -149,7 +171,7 @@ pid=$!
 open_options
 press_doubled
 press_start
-open_demo
+open_demo 640 $((400 + title_bar))
 echo "doubled window ${ww}x${wh} at $wx,$wy"
 [ "$ww" = 640 ] && [ "$wh" = $((400 + title_bar)) ] || fail "doubled window ${ww}x${wh}"
 screenshot "$shots/doubled.png"

@@ -133,6 +133,7 @@ def drum_hits(env):
 
 def read_log(path):
     frames, blocks, played = [], [], []
+    underflows = 0
     with open(path) as f:
         for line in f:
             parts = line.split()
@@ -142,7 +143,9 @@ def read_log(path):
                 blocks.append((int(parts[1]), int(parts[2])))
             elif parts[0] == "heard":
                 played.append((int(parts[1]), int(parts[2])))
-    return frames, blocks, played
+            elif parts[0] == "underflow":
+                underflows += 1
+    return frames, blocks, played, underflows
 
 
 def main():
@@ -156,6 +159,11 @@ def main():
     ap.add_argument("--max-av-ms", type=float, default=20.0)
     ap.add_argument("--max-median-ms", type=float,
                     help="bound on the picture's median delay (default: --max-av-ms)")
+    ap.add_argument("--exact", action="store_true",
+                    help="every 10 ms of the stretch compared must be the render's, sample "
+                         "for sample (the sound never ran dry)")
+    ap.add_argument("--max-underflows", type=int,
+                    help="bound on the times the server said the stream ran dry (from --av-log)")
     args = ap.parse_args()
     rate, channels = args.rate, args.channels
     failures = []
@@ -201,6 +209,25 @@ def main():
         if x > 30:  # skip near-silence
             worst_second = max(worst_second, abs(db(y, x)))
     print(f"level second by second: within {worst_second:.2f} dB")
+    # Where the sound ran dry, the rest is shifted against the render (or a
+    # gap of silence sits in it): each 10 ms on its own, sample for sample
+    # (within 1, the most a sound server's own conversion through floating
+    # point moves a sample).
+    block = rate // 100
+
+    def differs(b):
+        x = live[b * block * channels : (b + 1) * block * channels]
+        y = offline[(b * block - d) * channels : ((b + 1) * block - d) * channels]
+        return x != y and any(abs(p - q) > 1 for p, q in zip(x, y))
+
+    stretches = range((first + d) // block + 1, (last + d) // block)
+    broken = [b for b in stretches if differs(b)]
+    print(f"stretches of 10 ms: {len(stretches) - len(broken)} of {len(stretches)} the render's"
+          + (f"; those that are not start at "
+             + ", ".join(f"{(b * block - d) / rate:.2f}" for b in broken[:8])
+             + " s of the render" if broken else ""))
+    if args.exact and broken:
+        failures.append(f"{len(broken)} stretches of 10 ms differ from the render")
     if worst_second > 1.0:
         failures.append(f"a second of sound is {worst_second:.2f} dB off")
 
@@ -221,7 +248,7 @@ def main():
     if args.av_log:
         median_ms = args.max_av_ms if args.max_median_ms is None else args.max_median_ms
         failures += av_sync(args.av_log, rate, channels, d, song_start, live, offline,
-                            args.max_av_ms, median_ms)
+                            args.max_av_ms, median_ms, args.max_underflows)
 
     if failures:
         for f in failures:
@@ -245,14 +272,19 @@ def matching_blocks(live, offline, channels, d, block):
     return out
 
 
-def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_ms):
+def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_ms,
+            max_underflows):
     """Each shown frame against the sample the device played when it was
     shown. Row k of the song starts at song frame k x row_frames (the player
     renders whole ticks of rate x 2.5 / 140 frames, rounded down, 3 per row)."""
-    frames, blocks, played = read_log(path)
+    frames, blocks, played, underflows = read_log(path)
     live_frames = len(live) // channels
     continuous = None
+    failures = []
     if played:
+        print(f"the server said the stream ran dry {underflows} times")
+        if max_underflows is not None and underflows > max_underflows:
+            failures.append(f"the stream ran dry {underflows} times")
         # A recording of what a sound server played: its frames follow one
         # another at the output rate, so each moment logged for one gives the
         # moment of all; the median of them stands for the whole.
@@ -285,7 +317,6 @@ def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_m
         pace = (blocks[-1][1] - blocks[0][1]) / ((blocks[-1][0] - blocks[0][0]) / 1e9)
         print(f"disk device: {len(blocks)} blocks of {blocks[1][1] - blocks[0][1]} frames, "
               f"{pace:.0f} frames per second of the wall clock")
-    failures = []
     row_frames = 3 * (rate * 5 // 280)
 
     def heard(t):

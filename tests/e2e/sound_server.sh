@@ -20,16 +20,13 @@ stop_sound_server() {
 }
 cleanup_hooks+=(stop_sound_server)
 
+pulse_answers() { pactl info >/dev/null 2>&1 || ! kill -0 "$pulse_pid" 2>/dev/null; }
 start_pulse() { # the PulseAudio service, again after stop_pulse
   local attempt
   for attempt in 1 2; do
     pipewire-pulse >>"$sound_dir/pulse.log" 2>&1 &
     pulse_pid=$!
-    for _ in $(seq 150); do
-      pactl info >/dev/null 2>&1 && return 0
-      kill -0 "$pulse_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_until 30 pulse_answers && pactl info >/dev/null 2>&1 && return 0
     # Once more if it gave up (it can when the session manager is slow to come).
     kill "$pulse_pid" 2>/dev/null
     wait "$pulse_pid" 2>/dev/null
@@ -62,28 +59,30 @@ libcamera_monitor.enabled = false' >"$lua/main.lua.d/90-no-devices.lua"
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
   # GTK would have the bus start an accessibility service that outlives it.
   export NO_AT_BRIDGE=1
-  for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
+  wait_until 10 test -S "$XDG_RUNTIME_DIR/bus" || fail "dbus-daemon did not start"
   pipewire >/dev/null 2>&1 &
   sound_pids+=($!)
-  for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
-  [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || fail "pipewire did not start"
+  wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "pipewire did not start"
   wireplumber >/dev/null 2>&1 &
   sound_pids+=($!)
   start_pulse
   pactl info | grep -E '^Server (Name|Version)'
 }
 
-# new_sink NAME: a null sink, made the default; its module in sink_module.
+# new_sink NAME: a null sink, made the default; prints its module's number.
+default_sink_is() { [ "$(pactl get-default-sink)" = "$1" ]; }
 new_sink() {
-  sink_module=$(pactl load-module module-null-sink sink_name="$1") || fail "no null sink $1"
+  local module
+  module=$(pactl load-module module-null-sink sink_name="$1") || fail "no null sink $1"
   pactl set-default-sink "$1"
-  for _ in $(seq 50); do [ "$(pactl get-default-sink)" = "$1" ] && return 0; sleep 0.1; done
-  fail "$1 did not become the default sink"
+  wait_until 10 default_sink_is "$1" || fail "$1 did not become the default sink"
+  echo "$module"
 }
 sink_index() { pactl list short sinks | awk -v name="$1" '$2 == name { print $1 }'; }
 # playing_on: the index of the sink the program's stream plays on, if any.
 playing_on() { pactl list short sink-inputs | awk 'NR == 1 { print $2 }'; }
-wait_playing_on() { # SINK_INDEX SECONDS
-  for _ in $(seq $(($2 * 10))); do [ "$(playing_on)" = "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
+playing_on_is() { [ "$(playing_on)" = "$1" ]; }
+# wait_playing_on SINK_INDEX SECONDS: until the stream plays on that sink.
+wait_playing_on() { wait_until "$2" playing_on_is "$1"; }
+# sound_playing: the program's stream is on the server (fails once it ended).
+sound_playing() { [ -n "$(playing_on)" ] || ! running; }

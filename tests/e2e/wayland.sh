@@ -26,14 +26,17 @@ start_weston() {
     --width="${2:-1024}" --height="${3:-768}" --socket=wayland-e2e --no-config --idle-time=0 \
     --debug --modules="$(realpath "$1")" --log="$runtime/weston.log" 2>/dev/null &
   weston_pid=$!
-  for _ in $(seq 100); do [ -S "$runtime/wayland-e2e" ] && break; sleep 0.05; done
-  [ -S "$runtime/wayland-e2e" ] || { cat "$runtime/weston.log"; fail "weston did not start"; }
+  wait_until 20 test -S "$runtime/wayland-e2e" || { cat "$runtime/weston.log"; fail "weston did not start"; }
   unset DISPLAY GDK_BACKEND SDL_VIDEODRIVER
   # No accessibility service: GTK would have a session bus started for it.
   export NO_AT_BRIDGE=1
   export WAYLAND_DISPLAY=wayland-e2e
   # The desktop shell's panel and background are up once a screenshot shows them.
-  sleep 1
+  wait_until 20 screen_drawn || fail "weston shows nothing"
+}
+screen_drawn() {
+  (screenshot "$runtime/start.png") >/dev/null 2>&1 &&
+    [ "$(max_level "$runtime/start.png" 0 0 "$(identify -format %w "$runtime/start.png")" 40)" -gt 0 ]
 }
 
 control() { echo "$*" >&9; }
@@ -42,7 +45,7 @@ control() { echo "$*" >&9; }
 windows() {
   local list=$runtime/windows.$RANDOM
   control "list $list"
-  for _ in $(seq 100); do [ -f "$list" ] && break; sleep 0.02; done
+  wait_until 10 test -f "$list"
   cat "$list" 2>/dev/null
   rm -f "$list"
 }
@@ -51,19 +54,23 @@ geometry() {
   windows | awk -v name="$1" '{ t = $0; for (i = 0; i < 4; i++) sub(/^[^ ]+ /, "", t) }
     t == name { print $1, $2, $3, $4; exit }'
 }
-wait_window() { # NAME SECONDS -> "x y w h"
-  local g
-  for _ in $(seq $(($2 * 10))); do
+# wait_window NAME SECONDS -> "x y w h" once the window is there; fails at the
+# deadline or when the program ends first.
+wait_window() {
+  local deadline=$(($(now_us) + $(micro "$2"))) g
+  while :; do
     g=$(geometry "$1")
     [ -n "$g" ] && { echo "$g"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
+    running && [ "$(now_us)" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
-click() { control "click $1 $2"; sleep 0.3; }
-move() { control "move $1 $2"; sleep 0.1; }
-key() { control "key $1"; sleep 0.1; } # a Linux input key code
+no_window() { [ -z "$(geometry "$1")" ]; }
+# click X Y, move X Y, key CODE (a Linux input key code): what they do the
+# caller waits for.
+click() { control "click $1 $2"; }
+move() { control "move $1 $2"; }
+key() { control "key $1"; }
 KEY_ESC=1
 # close_window NAME: the desktop's request to close a window (as its close box
 # does when the compositor draws it).

@@ -4,12 +4,16 @@
 # AppStream metainfo validate, every file is where it belongs (manual pages and
 # changelog compressed, binaries stripped), the dependencies name the system's
 # library packages, and the programs installed into a scratch root answer
-# --help with the system's libraries.
-#   package_check.sh BUILD_DIR [OUT_DIR]
+# --help with the system's libraries. Given the OUT_DIR of another
+# architecture's check (a cross build's against the native one), the two
+# packages must hold the same files with the same modes and depend on the same
+# packages.
+#   package_check.sh BUILD_DIR [OUT_DIR [REFERENCE_OUT_DIR]]
 # OUT_DIR keeps the package and the reports (default: a temporary folder).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 out=${2:-}
+reference=${3:-}
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
@@ -62,6 +66,19 @@ for library in libsdl2 libgtk-3 libopenmpt libavcodec libc6; do
   grep -q "$library" <<<"$depends" || fail "Depends has no $library: $depends"
 done
 echo "Depends: $depends"
+
+if [ -n "$reference" ]; then
+  others=("$reference"/vantor_*.deb)
+  [ -f "${others[0]}" ] || fail "no package in $reference to compare with: run that build's package_deb first"
+  other=${others[0]}
+  listing() { dpkg-deb -c "$1" | awk '{print $1, $2, $6}' | sort; }
+  names() { dpkg-deb -f "$1" Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g' | sort -u; }
+  diff <(listing "$other") <(listing "$deb") >"$out/reference.diff" ||
+    { cat "$out/reference.diff"; fail "the files differ from $(basename "$other")'s"; }
+  diff <(names "$other") <(names "$deb") >"$out/reference-depends.diff" ||
+    { cat "$out/reference-depends.diff"; fail "the dependencies differ from $(basename "$other")'s"; }
+  echo "same files ($(listing "$deb" | wc -l)) and dependencies as $(basename "$other")"
+fi
 
 desktop-file-validate "$root/usr/share/applications/vantor.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.vantor.Vantor.metainfo.xml" \

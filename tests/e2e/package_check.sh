@@ -4,15 +4,22 @@
 # AppStream metainfo validate, every file is where it belongs (manual pages and
 # changelog compressed, binaries stripped), the dependencies name the system's
 # library packages, each once, and the programs installed into a scratch root answer
-# --help with the system's libraries.
-#   package_check.sh BUILD_DIR [OUT_DIR] [--install]
+# --help with the system's libraries. Given the OUT_DIR of another
+# architecture's check (a cross build's against the native one), the two
+# packages must hold the same files with the same modes and depend on the same
+# packages.
+#   package_check.sh BUILD_DIR [OUT_DIR [REFERENCE_OUT_DIR]] [--install]
 # OUT_DIR keeps the package and the reports (default: a temporary folder).
 # --install then installs the package with apt into this system and runs the
 # installed vantor --version (for a scratch system: the Debian 13 check's root).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 out=${2:-}
-install=${3:-}
+install=
+reference=
+for arg in "${@:3}"; do
+  if [ "$arg" = --install ]; then install=$arg; else reference=$arg; fi
+done
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
@@ -71,6 +78,19 @@ done
 twice=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | sort | uniq -d)
 [ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
 echo "Depends: $depends"
+
+if [ -n "$reference" ]; then
+  others=("$reference"/vantor_*.deb)
+  [ -f "${others[0]}" ] || fail "no package in $reference to compare with: run that build's package_deb first"
+  other=${others[0]}
+  listing() { dpkg-deb -c "$1" | awk '{print $1, $2, $6}' | sort; }
+  names() { dpkg-deb -f "$1" Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g' | sort -u; }
+  diff <(listing "$other") <(listing "$deb") >"$out/reference.diff" ||
+    { cat "$out/reference.diff"; fail "the files differ from $(basename "$other")'s"; }
+  diff <(names "$other") <(names "$deb") >"$out/reference-depends.diff" ||
+    { cat "$out/reference-depends.diff"; fail "the dependencies differ from $(basename "$other")'s"; }
+  echo "same files ($(listing "$deb" | wc -l)) and dependencies as $(basename "$other")"
+fi
 
 desktop-file-validate "$root/usr/share/applications/vantor.desktop" || fail "desktop-file-validate"
 # The project has no web site, and the metainfo names none rather than make

@@ -48,14 +48,16 @@ PACK_CHECK='two words' ./pcat /proc/self/environ | tr '\0' '\n' | grep -qx 'PACK
   fail "the environment did not reach the packed program"
 
 # Every damage: how and where (a length, or the byte changed). The stub runs
-# only while the loader still finds it whole, so cuts start after it; byte 10
-# is padding in the ELF header, which the loader ignores but the checksum not.
+# only while the loader still finds it whole, so cuts start after it; byte 7
+# is the ELF header's OS ABI, which Linux's loader ignores but the checksum
+# not. (The padding after it would do natively, but qemu's binfmt_misc rule,
+# which starts a cross build's programs, wants it zero.)
 whole=$(stat -c %s pcat)
 payload_at=$((whole - 16 - $(od -An -tu4 -j $((whole - 16)) -N4 pcat)))
 cases=(
   "cut $payload_at" "cut $((payload_at + 1))" "cut $(((payload_at + whole) / 2))"
   "cut $((whole - 16))" "cut $((whole - 1))"
-  "flip 10" "flip $payload_at" "flip $(((payload_at + whole) / 2))" "flip $((whole - 17))"
+  "flip 7" "flip $payload_at" "flip $(((payload_at + whole) / 2))" "flip $((whole - 17))"
   "flip $((whole - 16))" "flip $((whole - 12))" "flip $((whole - 8))" "flip $((whole - 1))"
   "append 1" "append 4096"
 )

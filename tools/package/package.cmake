@@ -34,6 +34,19 @@ set(CPACK_VANTOR_STUB ${CMAKE_BINARY_DIR}/tools/pack/vantor-stub)
 # Window decorations on Wayland compositors that leave them to the program.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# CPack takes the build machine's architecture; a cross build's package is
+# for its target (cmake/aarch64-linux-gnu.cmake: arm64).
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(FATAL_ERROR "dpkg-architecture knows no Debian architecture for ${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+endif()
+# The target's objcopy for the staging script (the build machine's may not
+# read a cross build's programs).
+set(CPACK_VANTOR_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_STRIP_FILES ON)
 # Both the normal install and the package's own files (copyright, changelog).
 set(CPACK_COMPONENTS_ALL_IN_ONE_PACKAGE ON)

@@ -175,14 +175,15 @@ std::vector<std::vector<uint32_t>> pictures_of(const std::string& path, int widt
 }
 
 TEST(CaptureVideo, EachGifPictureGetsAPaletteOfItsOwnAndKeepsWholeBlocks) {
-    // Two pictures of 256 colours each, none shared: a fixed palette, or one
-    // for both, could not hold either exactly. Given small and enlarged twice,
-    // as the capture hands them on.
+    // Two pictures of 255 colours each (a palette's entries but the
+    // transparent one), none shared: a fixed palette, or one for both, could
+    // not hold either exactly. Given small and enlarged twice, as the capture
+    // hands them on.
     constexpr int SW = 32, SH = 16, SCALE = 2;
     std::vector<uint32_t> sources[2];
     for (int k = 0; k < 2; ++k)
         for (int i = 0; i < SW * SH; ++i) {
-            const uint32_t n = static_cast<uint32_t>(i % 256);
+            const uint32_t n = static_cast<uint32_t>(i % 255);
             sources[k].push_back(k == 0 ? (n << 16) | ((255 - n) << 8) | 0x40
                                         : (0x80 << 16) | (n << 8) | (n ^ 0x5A));
         }

@@ -14,11 +14,13 @@ namespace vantor {
 
 namespace {
 
-// All 256 entries for colours: nothing in the show is transparent. No
-// dithering: with a palette made for the picture the nearest colour is close,
-// and error diffusion would speckle the flat areas of the pixel art (lower
-// PSNR, and larger files, as noise compresses badly).
-constexpr char GRAPH[] = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];"
+// 255 entries for colours and one transparent: the encoder marks what did not
+// change since the last picture with it (smaller files), and where the palette
+// has no such entry newer encoders take one of the colours for it, which then
+// shows wrong. No dithering: with a palette made for the picture the nearest
+// colour is close, and error diffusion would speckle the flat areas of the
+// pixel art (lower PSNR, and larger files, as noise compresses badly).
+constexpr char GRAPH[] = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=1[p];"
                          "[b][p]paletteuse=new=1:dither=none";
 
 bool open_graph(GifPalette* g, int width, int height) {

@@ -1,6 +1,7 @@
 // The video writer's constant rate: which presented picture fills each slot
 // when the virtual clock holds a picture longer than a frame, read back from
 // the file.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -205,12 +206,25 @@ TEST(CaptureVideo, EachGifPictureGetsAPaletteOfItsOwnAndKeepsWholeBlocks) {
     ASSERT_GE(decoded.size(), 2u);
     // 50 slots a second over two 1/60 s frames: the first picture, then the second.
     const std::vector<uint32_t>* seen[2] = {&decoded.front(), &decoded.back()};
+    // Newer libavfilter works the palette out in a perceptual colour space,
+    // and a colour may come back one level off in a channel; a colour given up
+    // or shared with the other picture would be far off.
+    const auto off = [](uint32_t a, uint32_t b) {
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        return most;
+    };
     for (int k = 0; k < 2; ++k) {
-        int wrong = 0;
+        int wrong = 0, split = 0;
         for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x)
-                wrong += (*seen[k])[y * s.width + x] != sources[k][(y / SCALE) * SW + x / SCALE];
+            for (int x = 0; x < s.width; ++x) {
+                const uint32_t p = (*seen[k])[y * s.width + x];
+                wrong += off(p, sources[k][(y / SCALE) * SW + x / SCALE]) > 1;
+                split += p != (*seen[k])[(y / SCALE * SCALE) * s.width + x / SCALE * SCALE];
+            }
         EXPECT_EQ(wrong, 0) << "picture " << k;
+        EXPECT_EQ(split, 0) << "picture " << k << ": blocks not whole";
     }
     fs::remove_all(dir);
 }

@@ -3,6 +3,16 @@
 #pragma once
 #include <cstdint>
 
+// clang 19 (Debian 13's emscripten) crashes folding 128-bit sinl and cosl of
+// constants, which a fully unrolled loop over a fixed count gives it. Loops
+// that take such sines of their counter are kept as loops: they compute
+// exactly what they did.
+#if defined(__clang__)
+#define KEEP_LOOP _Pragma("clang loop unroll(disable)")
+#else
+#define KEEP_LOOP
+#endif
+
 namespace vantor {
 
 // pi as the decimal the original used; mesh shapes depend on the missing digits

@@ -57,6 +57,7 @@ bool coil_rest_ready = false;
 void build_coil_vertices() {
     const long double radius = coil_radius;
     long double sin_b[COIL_AROUND], cos_b[COIL_AROUND];
+    KEEP_LOOP
     for (int n = 0; n < COIL_AROUND; ++n) {
         const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
         sin_b[n] = std::sin(static_cast<long double>(b));

@@ -29,19 +29,10 @@ constexpr int FRAME_ROWS = 54, FRAME_COLUMNS = 84;
 constexpr int FRAME_FIRST = 69 * 256 - 2, FRAME_SECOND = 69 * 256 + 126;
 constexpr int PICTURE_ROWS = 50, PICTURE_COLUMNS = 80, PICTURE_FIRST = 71 * 256;
 
-// clang 19 (Debian 13's emscripten) crashes unrolling these loops at -O3:
-// unrolled, the 128-bit cosl and sinl get constant arguments, and folding
-// those crashes it. Kept as loops they compute exactly what they did.
-#if defined(__clang__)
-#define WASHER_KEEP_LOOP _Pragma("clang loop unroll(disable)")
-#else
-#define WASHER_KEEP_LOOP
-#endif
-
 void build_washer_ring() {
-    WASHER_KEEP_LOOP
+    KEEP_LOOP
     for (int j = 0; j <= 4; ++j) {
-        WASHER_KEEP_LOOP
+        KEEP_LOOP
         for (int k = 0; k <= 32; ++k) {
             const ld h = (ld(j) - 1.5) * PI * 0.5;
             const ld a = ld(k) * PI * 0.0625;

@@ -17,6 +17,7 @@
 #include "scenes/finale.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"
+#include "tests/opaque.h"
 
 namespace vantor {
 namespace {
@@ -32,7 +33,7 @@ TEST(WaveGrid, HeightsFollowTheWaveAndRowsFourAndTwelveStayFlat) {
     // Row 0, column 5: (sin(3 p / 64) 40 + 70) sin(8 p / 16) cos 0, truncated.
     const long double p = 3.1415926;
     const int32_t expected =
-        static_cast<int32_t>((std::sin(3 * p * 0.015625) * 40.0 + 70.0) * std::sin(8 * p * 0.0625));
+        static_cast<int32_t>((std::sin(opaque(3 * p * 0.015625)) * 40.0 + 70.0) * std::sin(opaque(8 * p * 0.0625)));
     EXPECT_EQ(grid_points[5].z, expected);
     EXPECT_EQ(grid_points[5].x, -220);
     EXPECT_EQ(grid_points[33 * 16 + 32].y, 192);
@@ -296,9 +297,9 @@ TEST(Finale, SkippedStripQuadsStillGetTheirCornerGlows) {
         // The white glow at each corner of the inner ring is there either way.
         for (int m = 0; m < 32; ++m) {
             const long double a = m * 3.1415926 * 0.0625;
-            const int x = 160 + static_cast<int>(std::lround(std::cos(a) * 80));
+            const int x = 160 + static_cast<int>(std::lround(std::cos(opaque(a)) * 80));
             const int y =
-                100 + static_cast<int>(std::lround(std::sin(a) * 80)) * (c.angle > 0 ? -1 : 1);
+                100 + static_cast<int>(std::lround(std::sin(opaque(a)) * 80)) * (c.angle > 0 ? -1 : 1);
             const uint32_t p = frame_buffer[y * 320 + x];
             EXPECT_GT(p & 0xFF00, 0u) << c.angle << " corner " << m;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/numeric.h"
+#include "tests/opaque.h"
 
 // The double shortcuts against the long double expressions they stand for, on
 // whatever long double this target has (x87 natively, 128-bit IEEE in the
@@ -62,8 +63,8 @@ TEST(SureTrunc, FloatOverRootAsLongDouble) {
     };
     for (int32_t q = -100; q <= (1 << 18); ++q) check(q);
     for (int64_t q = 1 << 18; q <= INT32_MAX; q += 16411) check(static_cast<int32_t>(q));
-    check(INT32_MAX);
-    check(INT32_MIN);
+    check(opaque(INT32_MAX));
+    check(opaque(INT32_MIN));
     EXPECT_EQ(differ, 0);
 }
 
@@ -74,15 +75,15 @@ TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
     int differ = 0, cases = 0;
     for (int m = 0; m < 65; ++m) {
         const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
-        const long double r = 30 * std::sin(static_cast<long double>(a));
+        const long double r = 30 * std::sin(opaque<long double>(a));
         for (int t = 0; t < 120; ++t) {
             const float twist = t < 100 ? 6.0f + t * 0.0201f : -50.0f + 0.37f * t * t;
             const long double q = twist * static_cast<long double>(a);
-            const long double s = std::sin(q), c = std::cos(q);
+            const long double s = std::sin(opaque(q)), c = std::cos(opaque(q));
             for (const float radius : {30.0f, 21.5f, 44.7f, 60.0f}) {
                 for (int n = 0; n < 8; ++n) {
                     const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
-                    const long double around = 1 + std::cos(static_cast<long double>(b));
+                    const long double around = 1 + std::cos(opaque<long double>(b));
                     for (const long double sine : {s, c}) {
                         ++cases;
                         const long double rs = r * sine, qs = radius * sine;
@@ -105,7 +106,7 @@ TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
         const long double target = k < 0 ? k + half : k - half;
         for (int n = 1; n < 8; ++n) {
             ++cases;
-            const long double rs = 3.3 * n, around = 1 + std::cos(static_cast<long double>(n));
+            const long double rs = 3.3 * n, around = 1 + std::cos(opaque<long double>(n));
             const long double qs = target / 0.7 - rs * around;
             if (trunc_float_of_product_sum<true>(rs, around, qs, 0.7) !=
                     trunc_float_of_product_sum<false>(rs, around, qs, 0.7) &&

@@ -12,7 +12,7 @@ engine=$1 page_dir=$2 capture=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/checks.sh"
 case $engine in
-  firefox) browser=${FIREFOX:-firefox-esr}; parts=12347 ;;
+  firefox) browser=${FIREFOX:-firefox-esr}; parts=1 ;;
   webkit) browser=${WEBKIT_DRIVER:-WebKitWebDriver}; parts=123467 ;;
   *) fail "no such engine: $engine (firefox or webkit)" ;;
 esac
@@ -25,15 +25,25 @@ fi
 export WEB_ENGINE=$engine
 status=0
 
-# Firefox's context stays suspended with no sound server: the silent show.
-# WebKitGTK's runs all the same (its output goes nowhere), so the show simply
-# follows it there; Chromium's silent part keeps its context suspended itself.
+# Firefox's context stays suspended with no sound server: the silent show,
+# and the parts that do not need the sound. WebKitGTK's runs all the same (its
+# output goes nowhere), so the show simply follows it there; Chromium's silent
+# part keeps its context suspended itself.
 if [ "$engine" = firefox ]; then
-  echo "== $engine with no sound server: the show runs silently"
+  echo "== $engine with no sound server: the show runs silently (parts 23457)"
   no_server=$(mktemp -d)
   final_hooks+=('rm -rf "$no_server"')
   (export XDG_RUNTIME_DIR=$no_server PULSE_SERVER=unix:$no_server/none PIPEWIRE_REMOTE=$no_server/none
-   WEB_SHOW_PARTS=5 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/silent") || status=1
+   WEB_SHOW_PARTS=23457 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/silent") || status=1
+  # Once its sound starts on a PipeWire null sink, headless Firefox ESR 153
+  # now and then stops answering WebDriver BiDi calls (script.callFunction
+  # times out while the page runs on): the sounding show is left to a run by
+  # hand until the cause is known.
+  if [ -z "${WEB_SHOW_FIREFOX_SOUND:-}" ]; then
+    echo "SKIPPED in $engine: part 1, the show with its sound (headless Firefox stops answering BiDi calls"
+    echo "  once sound plays on a null sink, now and then); WEB_SHOW_FIREFOX_SOUND=1 runs it"
+    exit $status
+  fi
 fi
 
 echo "== $engine with a PipeWire null sink: parts $parts (sound in the headless browser needs a server)"

@@ -27,6 +27,7 @@ fi
 mkdir -p "$out"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+source "$(dirname "$0")/../same_precalc.sh"
 
 if [ "$dumps" = 1 ]; then
   "$native" --dump-song "$out/song-native.bin" || { echo "FAIL: native --dump-song"; exit 1; }
@@ -41,20 +42,7 @@ if [ "$dumps" = 1 ]; then
   mkdir -p "$out/precalc-native" "$out/precalc-arm64"
   "$native" --dump-precalc "$out/precalc-native" || { echo "FAIL: native --dump-precalc"; exit 1; }
   "$arm64" --dump-precalc "$out/precalc-arm64" || { echo "FAIL: arm64 --dump-precalc"; exit 1; }
-  total=0 same=0
-  for f in "$out"/precalc-native/*; do
-    name=$(basename "$f")
-    total=$((total + 1))
-    if cmp -s "$f" "$out/precalc-arm64/$name"; then
-      same=$((same + 1))
-    else
-      fail "precalculated $name differs"
-    fi
-  done
-  extra=$(comm -13 <(ls "$out/precalc-native") <(ls "$out/precalc-arm64"))
-  [ -z "$extra" ] || fail "only in the arm64 dump: $extra"
-  [ "$total" -gt 30 ] || fail "only $total precalculated files"
-  echo "precalculated files: $same of $total identical"
+  same_precalc "$out/precalc-native" "$out/precalc-arm64" arm64
 fi
 
 "$native" --fps "$fps" --hashes --quiet --force --wav "$out/show-native-$fps.wav" \

@@ -20,6 +20,7 @@ mkdir -p "$out"
 web_run() { "$node" --no-experimental-fetch "$web" "$@"; }
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+source "$(dirname "$0")/../same_precalc.sh"
 
 # Video and PNG output are not in the WebAssembly build: refused with a
 # message, nothing left behind. Video is refused with the encoder settings,
@@ -49,20 +50,7 @@ rm -rf "$out/precalc-native" "$out/precalc-web"
 mkdir -p "$out/precalc-native" "$out/precalc-web"
 "$native" --dump-precalc "$out/precalc-native" || { echo "native --dump-precalc failed"; exit 1; }
 web_run --dump-precalc "$out/precalc-web" || { echo "web --dump-precalc failed"; exit 1; }
-total=0 same=0
-for f in "$out"/precalc-native/*; do
-  name=$(basename "$f")
-  total=$((total + 1))
-  if cmp -s "$f" "$out/precalc-web/$name"; then
-    same=$((same + 1))
-  else
-    fail "precalculated $name differs"
-  fi
-done
-extra=$(comm -13 <(ls "$out/precalc-native") <(ls "$out/precalc-web"))
-[ -z "$extra" ] || fail "only in the web dump: $extra"
-[ "$total" -gt 30 ] || fail "only $total precalculated files"
-echo "precalculated files: $same of $total identical"
+same_precalc "$out/precalc-native" "$out/precalc-web" web
 
 # The whole show: every frame's position and picture hash, and its sound.
 "$native" --hashes --quiet --force --wav "$out/show-native.wav" >"$out/hashes-native.txt" ||

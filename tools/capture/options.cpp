@@ -1,4 +1,5 @@
 #include "tools/capture/options.h"
+#include "tools/capture/outfile.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -152,15 +153,6 @@ bool is(const char* a, const char* name) {
 bool is_gif_name(const char* path) {
     const size_t n = std::strlen(path);
     return n >= 4 && strcasecmp(path + n - 4, ".gif") == 0;
-}
-
-// Returns false after writing the message.
-bool say(char* message, size_t size, const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(message, size, fmt, args);
-    va_end(args);
-    return false;
 }
 
 const char MARK_HELP[] = "a song position in hex like 0x1200 (order 0..38, row 0..127) or a "

@@ -13,8 +13,6 @@
 
 namespace vantor {
 
-namespace {
-
 bool say(char* message, size_t size, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -22,6 +20,8 @@ bool say(char* message, size_t size, const char* fmt, ...) {
     va_end(args);
     return false;
 }
+
+namespace {
 
 // Whether st is the file behind one of our standard streams (/dev/stdout, a
 // shell's redirection): that one is already open, and replacing it would leave

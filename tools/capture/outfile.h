@@ -9,6 +9,10 @@
 
 namespace vantor {
 
+// Writes a refusal's one line into message; returns false, so that a check
+// can end with return say(...).
+bool say(char* message, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
 struct OutFile {
     std::string name;       // as given
     std::string final_path; // where it ends: through symbolic links to the file itself

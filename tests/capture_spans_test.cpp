@@ -2,7 +2,7 @@
 // virtual time, so that pictures and sound never drift apart.
 #include <gtest/gtest.h>
 
-#include "tools/capture/spans.h"
+#include "core/virtual_clock.h"
 
 namespace vantor {
 namespace {

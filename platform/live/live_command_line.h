@@ -66,8 +66,8 @@ inline LiveCommand parse_live_command_line(int argc, const char* const* argv,
             for (const char* c = rate_text; value >= 0 && *c; ++c)
                 value = *c >= '0' && *c <= '9' && value < 1000000 ? value * 10 + (*c - '0') : -1;
             int k = 0;
-            while (k < 4 && (rate_text[0] == 0 || value != sample_rates[k])) ++k;
-            if (k == 4) {
+            while (k < SAMPLE_RATE_COUNT && (rate_text[0] == 0 || value != sample_rates[k])) ++k;
+            if (k == SAMPLE_RATE_COUNT) {
                 std::snprintf(message, size,
                               "--rate must be 11025, 22050, 44100 or 48000, not '%s'", rate_text);
                 return LiveCommand::error;

@@ -12,10 +12,6 @@
 
 namespace vantor {
 
-// The sample-rate list, in its order: list index k is sample_rates[k].
-inline constexpr int sample_rates[4] = {11025, 22050, 44100, 48000};
-inline constexpr int DEFAULT_RATE_INDEX = 2; // 44100 Hz
-
 // The list entry of a rate, with a blank on either side: " 44100 Hz ".
 inline void format_rate_entry(int rate, char* text, int size) {
     std::snprintf(text, static_cast<size_t>(size), " %d Hz ", rate);
@@ -35,9 +31,9 @@ inline void apply_start(bool doubled_checked, bool stereo_checked, int rate_inde
         window_width = 640;
         window_height = 400;
     }
-    if (!stereo_checked) device_flags = 2;
+    if (!stereo_checked) device_flags = DEVICE_MONO;
     // A drop-down list always has a selection; anything else takes the default.
-    if (rate_index < 0 || rate_index > 3) rate_index = DEFAULT_RATE_INDEX;
+    if (rate_index < 0 || rate_index >= SAMPLE_RATE_COUNT) rate_index = DEFAULT_RATE_INDEX;
     sample_rate = sample_rates[rate_index];
 }
 

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/settings.h"
 #include "music/player.h"
 #include "music/sound.h"
 #include "platform/live/live.h"
@@ -290,7 +291,7 @@ uint32_t sound_version() {
 bool sound_init(int frequency, int flags) {
     if (output_open() || freed) return false;
     rate = frequency;
-    channels = flags == 2 ? 1 : 2;
+    channels = sound_channels(flags);
     // A server holds a quarter of a second ahead: it says how much it holds,
     // so the pictures follow the sound all the same, and with less a busy
     // machine lets it run dry now and then. Should it run dry all the same,

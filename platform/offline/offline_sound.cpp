@@ -4,6 +4,8 @@
 // the position is the one of the last frame heard at that moment, the same on
 // every run, and the samples are kept for the capture tool.
 #include "music/player.h"
+#include "core/settings.h"
+#include "core/virtual_clock.h"
 #include "music/sound.h"
 #include "platform/offline/offline.h"
 
@@ -30,9 +32,7 @@ uint32_t pending_count = 0;
 // lies within it: frame n plays at play_start + n / rate.
 void catch_up() {
     if (!playing || freed) return;
-    const uint64_t units = offline_time_units() - play_start;
-    const uint64_t per_second = static_cast<uint64_t>(offline_fps()) * UNITS_PER_FRAME;
-    const uint64_t target = units * static_cast<uint64_t>(rate) / per_second;
+    const uint64_t target = samples_before(offline_time_units() - play_start, offline_fps(), rate);
     while (frames_rendered < target) {
         if (pending_count == PENDING_FRAMES) {
             // Nobody takes the sound (the tests): the oldest block makes room.
@@ -59,7 +59,7 @@ uint32_t sound_version() {
 bool sound_init(int frequency, int flags) {
     if (frequency < 1000 || frequency > 192000) return false;
     rate = frequency;
-    channels = flags == 2 ? 1 : 2;
+    channels = sound_channels(flags);
     initialised = true;
     freed = false;
     return true;

@@ -4,6 +4,8 @@
 // latency, onto those reports. On the virtual clock the song is instead
 // rendered here in step with the clock, as the capture tool does, so that the
 // positions are the same on every run.
+#include "core/settings.h"
+#include "core/virtual_clock.h"
 #include "music/player.h"
 #include "music/sound.h"
 #include "platform/web/web.h"
@@ -25,9 +27,7 @@ uint64_t frames_rendered = 0;
 int16_t scratch[4096 * 2];
 
 void catch_up() {
-    const uint64_t units = web_virtual_units() - play_start;
-    const uint64_t per_second = static_cast<uint64_t>(WEB_VIRTUAL_FPS) * UNITS_PER_FRAME;
-    const uint64_t target = units * static_cast<uint64_t>(rate) / per_second;
+    const uint64_t target = samples_before(web_virtual_units() - play_start, WEB_VIRTUAL_FPS, rate);
     while (frames_rendered < target) {
         uint64_t n = target - frames_rendered;
         if (n > 4096) n = 4096;
@@ -46,7 +46,7 @@ bool sound_init(int frequency, int flags) {
     if (initialised || freed) return false;
     if (frequency < 1000 || frequency > 192000) return false;
     rate = frequency;
-    channels = flags == 2 ? 1 : 2;
+    channels = sound_channels(flags);
     if (!web_virtual_clock() && !web_sound_open(rate, channels)) return false;
     initialised = true;
     return true;

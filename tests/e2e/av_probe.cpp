@@ -37,6 +37,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/settings.h"
+
 namespace {
 
 int64_t now_ns() {
@@ -192,7 +194,7 @@ SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char* device, int iscapture,
 
 // The recording starts before the program's sound, whichever way it goes.
 bool __wrap__ZN6vantor10sound_initEii(int frequency, int flags) {
-    start_recording(frequency, flags == 2 ? 1 : 2);
+    start_recording(frequency, vantor::sound_channels(flags));
     return __real__ZN6vantor10sound_initEii(frequency, flags);
 }
 

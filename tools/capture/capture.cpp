@@ -23,12 +23,13 @@
 #include "core/settings.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "core/virtual_clock.h"
+#include "music/song_data.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 #include "tools/capture/outfile.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/sound.h"
-#include "tools/capture/spans.h"
 #include "tools/capture/video.h"
 #include "tools/capture/wav.h"
 #include "tools/common/png.h"
@@ -45,8 +46,8 @@ void on_interrupt(int) {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int ROWS_PER_ORDER = 128;
-constexpr int SONG_ROWS = 39 * ROWS_PER_ORDER;
+// Rows of the whole song, every order counted.
+constexpr int ALL_ROWS = SONG_ORDERS * SONG_ROWS;
 
 // First and last position each timeline step draws, for the progress estimate.
 constexpr uint16_t scene_rows[14][2] = {
@@ -56,7 +57,7 @@ constexpr uint16_t scene_rows[14][2] = {
 };
 
 int row_of(uint32_t position) {
-    return static_cast<int>((position >> 8) * ROWS_PER_ORDER + (position & 0xFF));
+    return static_cast<int>((position >> 8) * SONG_ROWS + (position & 0xFF));
 }
 
 // A presented frame to write: kept at once, or with a faster clock when the
@@ -98,7 +99,7 @@ struct Run {
     // Progress.
     Clock::time_point started_at, recording_at, last_progress;
     bool progress_shown = false;
-    int from_row = 0, to_row = SONG_ROWS;
+    int from_row = 0, to_row = ALL_ROWS;
 };
 
 Run run;

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/settings.h"
+#include "music/song_data.h"
+
 namespace vantor {
 
 const char capture_usage[] =
@@ -133,9 +136,6 @@ const CapturePreset capture_presets[PRESET_COUNT] = {
 
 namespace {
 
-constexpr int SONG_ORDERS = 39;
-constexpr int ROWS_PER_ORDER = 128;
-
 bool parse_int(const char* text, long lo, long hi, int* out) {
     if (!text || !*text || *text == ' ' || *text == '+') return false;
     char* end = nullptr;
@@ -202,7 +202,7 @@ bool parse_show_mark(const char* text, ShowMark* mark) {
                 return false;
             value = value * 16 + d;
         }
-        if ((value >> 8) >= SONG_ORDERS || (value & 0xFF) >= ROWS_PER_ORDER) return false;
+        if ((value >> 8) >= SONG_ORDERS || (value & 0xFF) >= SONG_ROWS) return false;
         *mark = {MarkKind::position, value};
         return true;
     }
@@ -270,7 +270,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
             if (!need(1)) return ParseResult::error;
             int r = 0;
             if (!parse_int(argv[++i], 1, 1000000, &r) ||
-                (r != 11025 && r != 22050 && r != 44100 && r != 48000)) {
+                rate_index_of(r) < 0) {
                 say(message, size, "--rate must be 11025, 22050, 44100 or 48000, not '%s'",
                     argv[i]);
                 return ParseResult::error;

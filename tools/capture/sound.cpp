@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/offline/offline.h"
-#include "tools/capture/spans.h"
+#include "core/virtual_clock.h"
 
 namespace vantor {
 

@@ -31,8 +31,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_VANTOR_PACKER ${CMAKE_BINARY_DIR}/tools/pack/vantor-pack)
 set(CPACK_VANTOR_STUB ${CMAKE_BINARY_DIR}/tools/pack/vantor-stub)
-# Window decorations on Wayland compositors that leave them to the program.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
+# No Recommends of our own: window decorations on Wayland come with SDL's
+# libdecor-0-0, which recommends the plugin each release chooses (cairo on
+# Debian 12, default-libdecor-0-plugin-1 on 13); naming one here would
+# override that choice.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # CPack takes the build machine's architecture; a cross build's package is
 # for its target (cmake/aarch64-linux-gnu.cmake: arm64).

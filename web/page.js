@@ -1,7 +1,9 @@
 // The page around the show: the start-up options, About, the "Please wait..."
 // bar, the canvas, the keyboard and the sound. The program (vantor.js and
 // vantor.wasm, built from the same C++ as the desktop program) calls into the
-// object `page` below; the song plays in sound.worklet.js.
+// object `page` below; the song plays in sound.worklet.js. The numbers the
+// two pass each other, and the rate list, come from page_codes.js, which the
+// build writes from their C++ definitions.
 //
 // ?embed is for putting the show in another page's iframe (see README). Two
 // address options are for checks: ?clock=virtual runs the show on a

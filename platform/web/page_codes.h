@@ -12,10 +12,10 @@ namespace vantor {
 // web_options(): the options' choices as bits, the rate list's index in the
 // RATE field.
 enum PageOption : int {
-    OPTION_FULL_SCREEN = 0x001,   // Fullscreen rather than Windowed
-    OPTION_DOUBLED = 0x002,       // the Doubled box
-    OPTION_STEREO = 0x004,        // the Stereo box
-    OPTION_RATE_SHIFT = 4,        // the rate index, (options >> shift) & mask
+    OPTION_FULL_SCREEN = 0x001, // Fullscreen rather than Windowed
+    OPTION_DOUBLED = 0x002,     // the Doubled box
+    OPTION_STEREO = 0x004,      // the Stereo box
+    OPTION_RATE_SHIFT = 4,      // the rate index, (options >> shift) & mask
     OPTION_RATE_MASK = 0x3,
     OPTION_VIRTUAL_CLOCK = 0x100, // ?clock=virtual
     OPTION_PROBE = 0x200,         // ?probe
@@ -40,9 +40,12 @@ struct PageCode {
     int value;
 };
 inline constexpr PageCode page_options[] = {
-    {"FULL_SCREEN", OPTION_FULL_SCREEN}, {"DOUBLED", OPTION_DOUBLED},
-    {"STEREO", OPTION_STEREO},           {"RATE_SHIFT", OPTION_RATE_SHIFT},
-    {"RATE_MASK", OPTION_RATE_MASK},     {"VIRTUAL_CLOCK", OPTION_VIRTUAL_CLOCK},
+    {"FULL_SCREEN", OPTION_FULL_SCREEN},
+    {"DOUBLED", OPTION_DOUBLED},
+    {"STEREO", OPTION_STEREO},
+    {"RATE_SHIFT", OPTION_RATE_SHIFT},
+    {"RATE_MASK", OPTION_RATE_MASK},
+    {"VIRTUAL_CLOCK", OPTION_VIRTUAL_CLOCK},
     {"PROBE", OPTION_PROBE},
 };
 inline constexpr PageCode page_events[] = {

@@ -11,8 +11,7 @@ namespace {
 
 using vantor::PageCode;
 
-template <size_t N>
-void write_codes(std::FILE* out, const char* name, const PageCode (&codes)[N]) {
+template <size_t N> void write_codes(std::FILE* out, const char* name, const PageCode (&codes)[N]) {
     std::fprintf(out, "export const %s = Object.freeze({\n", name);
     for (const PageCode& code : codes) std::fprintf(out, "  %s: %d,\n", code.name, code.value);
     std::fputs("});\n", out);

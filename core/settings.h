@@ -1,6 +1,8 @@
 // The start-up choices. An untouched options dialog gives a 320x200 window,
 // 44100 Hz and stereo.
 #pragma once
+#include <cstddef>
+#include <cstdio>
 
 namespace vantor {
 
@@ -28,6 +30,34 @@ inline constexpr int rate_index_of(int rate) {
     for (int k = 0; k < SAMPLE_RATE_COUNT; ++k)
         if (sample_rates[k] == rate) return k;
     return -1;
+}
+
+// The list entry of a rate, with a blank on either side: " 44100 Hz ".
+inline void format_rate_entry(int rate, char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), " %d Hz ", rate);
+}
+
+// What the options' choices mean, the same on the desktop's dialog and command
+// line and on the page.
+
+// Either radio button changed: the Windowed button's state sets fullscreen.
+// Returns whether Doubled is enabled; its check is kept while it is disabled.
+inline bool choose_mode(bool windowed_checked) {
+    fullscreen = windowed_checked ? 0 : 1;
+    return windowed_checked;
+}
+
+// START. A disabled Doubled box may still be checked, so the full-screen flag
+// decides.
+inline void apply_start(bool doubled_checked, bool stereo_checked, int rate_index) {
+    if (doubled_checked && fullscreen == 0) {
+        window_width = 640;
+        window_height = 400;
+    }
+    if (!stereo_checked) device_flags = DEVICE_MONO;
+    // A drop-down list always has a selection; anything else takes the default.
+    if (rate_index < 0 || rate_index >= SAMPLE_RATE_COUNT) rate_index = DEFAULT_RATE_INDEX;
+    sample_rate = sample_rates[rate_index];
 }
 
 void reset_settings();

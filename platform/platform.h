@@ -1,19 +1,31 @@
-// What the demo core needs of a display, an input queue and a clock. Two
+// What the demo core needs of a display, an input queue and a clock. Three
 // implementations are chosen at link time: platform/live (SDL2, GTK) for the
-// program and platform/offline (a virtual clock) for tests and capture.
+// program, platform/offline (a virtual clock) for tests and capture, and
+// platform/web for the page.
 #pragma once
 #include <cstdint>
 
 namespace vantor {
 
-// Set up by setup_display, read by present_frame.
+// Set up by open_display, read by present_frame.
 extern int display_bits;  // 16, 24 or 32
 extern int display_pitch; // bytes per row of the full-screen surfaces
 
-// Runs the whole start-up after the options: progress dialog, synthesis,
-// precalculation, window and surfaces, one black frame, music start. Returns 1
-// when the demo can run, 0 when start-up failed (any message already shown).
+// The core's (core/startup.cpp): runs the whole start-up after the options
+// through the three hooks below: progress dialog, synthesis, precalculation,
+// display, one black frame, music start. Returns 1 when the demo can run, 0
+// when start-up failed (any message already shown).
 int setup_display();
+
+// The start-up's hooks, in the order setup_display calls them.
+// Shows the "Please wait..." dialog whose bar the synthesis and the
+// precalculation advance; false when it cannot be shown.
+bool open_progress();
+void close_progress();
+// Opens the window (or the page's stage, or the surfaces in memory) and the
+// black off-screen surface; false when the demo cannot run (any message
+// already shown).
+bool open_display();
 
 // Releases the display; does nothing when it is already released.
 void shutdown_display();

@@ -1,7 +1,9 @@
 // The page around the show: the start-up options, About, the "Please wait..."
 // bar, the canvas, the keyboard and the sound. The program (vantor.js and
 // vantor.wasm, built from the same C++ as the desktop program) calls into the
-// object `page` below; the song plays in sound.worklet.js.
+// object `page` below; the song plays in sound.worklet.js. The numbers the
+// two pass each other, and the rate list, come from page_codes.js, which the
+// build writes from their C++ definitions.
 //
 // ?embed is for putting the show in another page's iframe (see README). Two
 // address options are for checks: ?clock=virtual runs the show on a
@@ -14,6 +16,8 @@
 // performance clock, and where the sound does not run at all (no device, a
 // context that stays suspended) the show runs on the clock, silently, until
 // the sound can follow it again.
+
+import { OPTION, EVENT, RATES, DEFAULT_RATE_INDEX } from './page_codes.js';
 
 const $ = (id) => document.getElementById(id);
 const query = new URLSearchParams(location.search);
@@ -70,9 +74,11 @@ function choices() {
   const full = document.querySelector('input[name=mode]:checked').value === 'full';
   // The rate list's order is the program's rate index.
   const rateIndex = Math.max(0, $('rate').selectedIndex);
-  return (full ? 1 : 0) | ($('doubled').checked ? 2 : 0) | ($('stereo').checked ? 4 : 0) |
-         (rateIndex << 4) | (virtualClock ? 0x100 : 0) | (probing ? 0x200 : 0);
+  return (full ? OPTION.FULL_SCREEN : 0) | ($('doubled').checked ? OPTION.DOUBLED : 0) |
+         ($('stereo').checked ? OPTION.STEREO : 0) | (rateIndex << OPTION.RATE_SHIFT) |
+         (virtualClock ? OPTION.VIRTUAL_CLOCK : 0) | (probing ? OPTION.PROBE : 0);
 }
+const chosenRate = (choice) => RATES[(choice >> OPTION.RATE_SHIFT) & OPTION.RATE_MASK].rate;
 
 // A latency the context reports, if it is a plausible one (some engines give
 // none, 0 or nonsense).
@@ -281,12 +287,12 @@ const page = {
         refreshMs += (t - lastPaint - refreshMs) * 0.05;
       lastPaint = t;
       if (probe) notePaint(t);
-      // On after the paint this frame makes, not inside it.
+      // The program goes on after the paint of this frame, not inside it.
       yieldNow(wake);
     });
   },
 
-  nextEvent: () => events.length ? events.shift() : 0,
+  nextEvent: () => events.length ? events.shift() : EVENT.NONE,
 
   message(text, caption, warning) {
     const box = $('message');
@@ -427,10 +433,10 @@ if (probe) {
 
 addEventListener('keydown', (e) => {
   if (e.key !== 'Escape') return;
-  if (!stage.hidden) { events.push(1); e.preventDefault(); }
+  if (!stage.hidden) { events.push(EVENT.ESCAPE_DOWN); e.preventDefault(); }
 });
 addEventListener('keyup', (e) => {
-  if (e.key === 'Escape' && !stage.hidden) events.push(2);
+  if (e.key === 'Escape' && !stage.hidden) events.push(EVENT.ESCAPE_UP);
 });
 // Full screen where the browser has it (some only under a prefix, some, as
 // on phones, not for a page's elements at all: there the stage still covers
@@ -452,10 +458,10 @@ function exitFullscreen() {
     if (left && left.catch) left.catch(() => {});
   } catch (e) { /* already out */ }
 }
-// Leaving full screen (the browser takes Escape for that itself) or the page
-// ends the show, as closing the window does on the desktop.
+// Leaving full screen (the browser takes Escape for that itself) or leaving
+// the page ends the show, as closing the window does on the desktop.
 const fullscreenChanged = () => {
-  if (fullscreenShow && showing && !fullscreenElement()) events.push(3);
+  if (fullscreenShow && showing && !fullscreenElement()) events.push(EVENT.LEFT_SHOW);
 };
 document.addEventListener('fullscreenchange', fullscreenChanged);
 document.addEventListener('webkitfullscreenchange', fullscreenChanged);
@@ -463,7 +469,7 @@ document.addEventListener('webkitfullscreenchange', fullscreenChanged);
 // (browsers let sound start from such a gesture).
 for (const type of ['pointerdown', 'keydown', 'touchend'])
   addEventListener(type, () => { if (clock === 'silent') resumeSound(); }, true);
-addEventListener('pagehide', () => events.push(3));
+addEventListener('pagehide', () => events.push(EVENT.LEFT_SHOW));
 
 // The program is compiled while the options are shown. On the virtual clock
 // the song is rendered by the program itself, in step with the clock, with a
@@ -532,18 +538,29 @@ function start() {
   $('about-box').hidden = true;
   $('poster').hidden = true;
   if (!virtualClock) {
-    audio = new AudioContext({ sampleRate: Number($('rate').options[(options >> 4) & 3].value), latencyHint: 'interactive' });
+    audio = new AudioContext({ sampleRate: chosenRate(options), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
     workletLoaded.catch((e) => console.error(e));
   }
-  stage.classList.toggle('full', (options & 1) !== 0);
-  stage.classList.toggle('windowed', (options & 1) === 0);
+  const full = (options & OPTION.FULL_SCREEN) !== 0;
+  stage.classList.toggle('full', full);
+  stage.classList.toggle('windowed', !full);
   stage.hidden = false;
-  if (options & 1) enterFullscreen();
+  if (full) enterFullscreen();
   program.then((m) => m.callMain([]), () => {});
 }
 
+// The rate list, in the program's order, labelled as on the desktop.
+function fillRates() {
+  const list = $('rate');
+  RATES.forEach(({ rate, entry }, k) => {
+    const chosen = k === DEFAULT_RATE_INDEX;
+    list.add(new Option(entry, String(rate), chosen, chosen));
+  });
+}
+
 function init() {
+  fillRates();
   const windowed = document.querySelector('input[value=window]');
   const full = document.querySelector('input[value=full]');
   const mode = () => { $('doubled').disabled = !windowed.checked; };

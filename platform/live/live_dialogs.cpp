@@ -1,8 +1,8 @@
 // The start-up dialogs in GTK 3: the options, About and "Please wait..."
 // dialogs and the message boxes. The choices are turned into Settings by the
-// functions of live_logic.h; this file only wires widgets to them. GTK's main
-// loop runs only while the options dialog is open: during the progress dialog
-// its events are taken one at a time by the platform's message pump.
+// functions of core/settings.h; this file only wires widgets to them. GTK's
+// main loop runs only while the options dialog is open: during the progress
+// dialog its events are taken one at a time by the platform's message pump.
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>

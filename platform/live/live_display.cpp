@@ -2,7 +2,7 @@
 // off-screen surface as a streaming texture scaled by whole factors onto a
 // window of any size, the switch between window and full screen while the show
 // runs, presentation paced by the display's refresh, the one-event pump, the
-// clock and the start-up order.
+// clock and the start-up's hooks.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -15,9 +15,7 @@
 #include <thread>
 
 #include "core/frame.h"
-#include "core/precalc.h"
 #include "core/settings.h"
-#include "music/song.h"
 #include "music/sound.h"
 #include "platform/live/live.h"
 #include "platform/live/live_logic.h"
@@ -297,12 +295,12 @@ bool presents_wait_for_vblank() {
     return now_ms() - start >= 2.0 * refresh_ms;
 }
 
-int display_failure() {
+bool display_failure() {
     shutdown_display();
     show_message_box("DirectDraw Init FAILED", " Vantor", false);
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
-    return 0;
+    return false;
 }
 
 void stop_show() {
@@ -365,7 +363,9 @@ long double platform_milliseconds() {
     return std::chrono::duration<long double, std::milli>(Clock::now() - program_start).count();
 }
 
-int setup_display() {
+// SDL's video comes up before the dialog: the bar steps by the display's
+// refresh.
+bool open_progress() {
     // Ctrl+C in a terminal ends the program as usual rather than becoming a
     // close event that waits for the show's first frame.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -379,13 +379,18 @@ int setup_display() {
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
             refresh_ms = refresh_period_ms(mode.refresh_rate);
     }
+    return open_progress_dialog();
+}
 
-    if (!open_progress_dialog()) return 0;
-    synthesize_samples();
-    precalculate_all();
+void close_progress() {
     close_progress_dialog();
+}
 
-    if (!video_up) return 0;
+namespace {
+
+// The demo window, hidden until its renderer and surface are ready, centred
+// or covering the screen.
+bool create_window() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The pump takes one event per frame: events the show never looks at would
     // only queue up in front of an Escape.
@@ -407,9 +412,17 @@ int setup_display() {
     window = SDL_CreateWindow(" Vantor", place.x, place.y, place.w, place.h,
                               SDL_WINDOW_HIDDEN |
                                   (fullscreen ? full_flags : Uint32{SDL_WINDOW_RESIZABLE}));
-    if (!window) return 0;
+    if (!window) return false;
     set_window_icon();
+    return true;
+}
 
+} // namespace
+
+// Without SDL's video, after a whole start-up, the program ends without a
+// message.
+bool open_display() {
+    if (!video_up || !create_window()) return false;
     SDL_DisplayMode desktop;
     if (!window_desktop_mode(&desktop)) return display_failure();
     // The desktop's format decides before any renderer is tried: one that
@@ -418,7 +431,7 @@ int setup_display() {
     if (display_bits == 0) {
         show_message_box("Sorry!\nVideo mode not supported!\nTry to change Desktop color depth!",
                          "Error!", true);
-        return 0;
+        return false;
     }
     if (desktop.refresh_rate > 0) refresh_ms = refresh_period_ms(desktop.refresh_rate);
 
@@ -428,7 +441,7 @@ int setup_display() {
     if (fullscreen && !set_full_screen(true, false)) {
         shutdown_display();
         show_message_box("No supported video modes", "Error!", true);
-        return 0;
+        return false;
     }
 
     size_surface(display_bits);
@@ -440,11 +453,7 @@ int setup_display() {
     present_waits_for_vblank = presents_wait_for_vblank();
     last_present_end = now_ms();
     stage = Stage::running;
-
-    clear_image(frame_buffer);
-    present_frame(frame_buffer, 0);
-    start_music(sample_rate, device_flags);
-    return 1;
+    return true;
 }
 
 double live_present_lead_ms() {

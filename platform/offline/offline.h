@@ -22,8 +22,9 @@ using FrameSink = void (*)(const OfflineFrame& frame, void* user);
 
 enum class OfflineEvent { escape, close_window, frame_click };
 
-// Frame rate (1..240) and surface bit depth (16, 24 or 32) of the next run; the
-// layout follows the fullscreen setting. Also resets the clock and the queue.
+// Frame rate (1..240) and surface bit depth (16, 24 or 32; with any other the
+// display does not open) of the next run; the layout follows the fullscreen
+// setting. Also resets the clock and the queue.
 void offline_configure(int fps, int bits);
 void offline_set_sink(FrameSink sink, void* user);
 // An input event taken by the first message pump after frame number at_frame
@@ -47,15 +48,17 @@ uint64_t offline_song_start();
 // picture_hash in core/frame.h hashes it.
 void offline_frame_picture(const OfflineFrame& frame, uint32_t* picture);
 
-// The progress bar as the start-up drew it: the width of the last draw (-1
-// before any), how many draws, and how many waits for the retrace there were.
+// The progress bar as the start-up drew it: whether its dialog is up now, the
+// width of the last draw (-1 before any), how many draws, and how many waits
+// for the retrace there were.
+bool offline_progress_shown();
 int offline_progress_drawn();
 uint64_t offline_progress_draws();
 uint64_t offline_retraces();
 
 // The song's sound as the virtual clock has played it: renders up to the
 // current virtual time and moves the frames since the previous call (at most
-// max_frames; interleaved stereo, or mono when sound_init had flags 2) into
+// max_frames; interleaved stereo, or mono when sound_init had DEVICE_MONO) into
 // out. Returns the frames moved. Up to about 5 s of sound wait for a caller;
 // older frames are dropped.
 uint32_t offline_sound_pcm(int16_t* out, uint32_t max_frames);

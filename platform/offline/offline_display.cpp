@@ -40,6 +40,7 @@ constexpr int MAX_EVENTS = 16;
 QueuedEvent events[MAX_EVENTS];
 int event_count = 0;
 
+bool progress_shown = false;
 int progress_drawn = -1; // the bar's width as last drawn; -1 before the first draw
 uint64_t progress_draws = 0;
 uint64_t retraces = 0;
@@ -84,9 +85,19 @@ long double platform_milliseconds() {
            (static_cast<long double>(fps) * UNITS_PER_FRAME);
 }
 
-int setup_display() {
-    synthesize_samples();
-    precalculate_all();
+// No dialog: whether it would be up, and the bar's draws, are only noted.
+bool open_progress() {
+    progress_shown = true;
+    return true;
+}
+
+void close_progress() {
+    progress_shown = false;
+}
+
+bool open_display() {
+    // No surface of another depth: the start-up fails here as on a desktop.
+    if (configured_bits != 16 && configured_bits != 24 && configured_bits != 32) return false;
     display_bits = configured_bits;
     const int bytes = display_bits / 8;
     surface_width = fullscreen ? FULL_W : SCREEN_W;
@@ -95,10 +106,7 @@ int setup_display() {
     display_pitch = surface_pitch;
     display_open = true;
     std::memset(surface, 0, sizeof surface);
-    clear_image(frame_buffer);
-    present_frame(frame_buffer, 0);
-    start_music(sample_rate, device_flags);
-    return 1;
+    return true;
 }
 
 void shutdown_display() {
@@ -171,6 +179,9 @@ void draw_progress_bar(int width) {
     ++progress_draws;
 }
 
+bool offline_progress_shown() {
+    return progress_shown;
+}
 int offline_progress_drawn() {
     return progress_drawn;
 }
@@ -197,6 +208,7 @@ void offline_reset_run() {
     reset_scene_state();
     reset_timeline_state();
     progress_width = 0;
+    progress_shown = false;
     progress_drawn = -1;
     progress_draws = 0;
     retraces = 0;

@@ -8,9 +8,8 @@
 #include "core/timing.h"
 
 extern "C" {
-// The choices START was pressed with: bit 0 full screen, bit 1 doubled, bit 2
-// stereo, bits 4..5 the sample-rate list index, bit 8 the virtual clock, bit 9
-// the test probe.
+// The choices START was pressed with, as PageOption bits (page_codes.h); -1
+// before START.
 int web_options();
 
 void web_progress_open();
@@ -29,8 +28,7 @@ void web_present(const uint8_t* rgba, int width, int height, double number, int 
 void web_wait_frame(int fast);
 // Yields to the browser for a moment.
 void web_pause();
-// The next input event: 0 none, 1 Escape pressed, 2 Escape released, 3 the page
-// left the show (full screen ended, page closed).
+// The next input event, a PageEvent (page_codes.h).
 int web_next_event();
 void web_message(const char* text, const char* caption, int warning);
 // The show has ended; the page takes over again.

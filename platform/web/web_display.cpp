@@ -1,19 +1,20 @@
 // The browser display: the off-screen surface put on the page's canvas once
 // per browser frame, the one-event pump over the page's key queue, the clock,
-// and the start-up order. Every wait yields to the browser, so the scenes'
-// own loops run unchanged while the page stays responsive.
+// and the start-up's hooks. Every wait yields to the browser, so the scenes'
+// own loops and the start-up's bar run unchanged while the page stays
+// responsive.
 #include <emscripten.h>
 
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/precalc.h"
+#include "core/placement.h"
 #include "core/settings.h"
 #include "core/timeline.h"
 #include "music/song.h"
 #include "music/sound.h"
-#include "platform/live/live_logic.h"
 #include "platform/platform.h"
+#include "platform/web/page_codes.h"
 #include "platform/web/web.h"
 
 namespace vantor {
@@ -58,22 +59,22 @@ uint64_t surface_hash() {
 
 } // namespace
 
-// The page's choices mean what the desktop dialog's do; live_logic.h holds
-// that meaning apart from any display code, so both read it from one place.
+// The page's choices mean what the desktop dialog's do (core/settings.h).
 bool web_start_options() {
     options = web_options();
     if (options < 0) return false;
-    choose_mode((options & 1) == 0);
-    apply_start((options & 2) != 0, (options & 4) != 0, (options >> 4) & 3);
+    choose_mode((options & OPTION_FULL_SCREEN) == 0);
+    apply_start((options & OPTION_DOUBLED) != 0, (options & OPTION_STEREO) != 0,
+                (options >> OPTION_RATE_SHIFT) & OPTION_RATE_MASK);
     return true;
 }
 
 bool web_virtual_clock() {
-    return (options & 0x100) != 0;
+    return (options & OPTION_VIRTUAL_CLOCK) != 0;
 }
 
 bool web_probe() {
-    return (options & 0x200) != 0;
+    return (options & OPTION_PROBE) != 0;
 }
 
 uint64_t web_virtual_units() {
@@ -87,12 +88,16 @@ long double platform_milliseconds() {
     return static_cast<long double>(emscripten_get_now() - program_start);
 }
 
-int setup_display() {
+bool open_progress() {
     web_progress_open();
-    synthesize_samples();
-    precalculate_all();
-    web_progress_close();
+    return true;
+}
 
+void close_progress() {
+    web_progress_close();
+}
+
+bool open_display() {
     // A canvas takes 8-bit red, green and blue whatever the screen: the
     // 32-bit surface is the one that loses nothing.
     display_bits = 32;
@@ -103,7 +108,7 @@ int setup_display() {
     if (!web_show_stage(fullscreen, surface_w, surface_h, fullscreen ? 0 : window_width,
                         fullscreen ? 0 : window_height)) {
         show_message_box("DirectDraw Init FAILED", " Vantor", false);
-        return 0;
+        return false;
     }
     std::memset(surface, 0, sizeof surface);
     // The canvas as the black surface gives it. Only the picture's pixels ever
@@ -114,11 +119,7 @@ int setup_display() {
         d[3] = 255;
     }
     stage = Stage::running;
-
-    clear_image(frame_buffer);
-    present_frame(frame_buffer, 0);
-    start_music(sample_rate, device_flags);
-    return 1;
+    return true;
 }
 
 } // namespace vantor
@@ -182,14 +183,15 @@ void blit_offscreen() {
 
 bool pump_one_message() {
     const int event = web_next_event();
-    if (stage == Stage::start_up) return event != 1 && event != 2;
+    // The bar is not redrawn for a call that took Escape.
+    if (stage == Stage::start_up) return event != EVENT_ESCAPE_DOWN && event != EVENT_ESCAPE_UP;
     if (stage != Stage::running) return true;
     switch (event) {
-    case 1:
-    case 3:
+    case EVENT_ESCAPE_DOWN:
+    case EVENT_LEFT_SHOW:
         stop_show();
         return false;
-    case 2:
+    case EVENT_ESCAPE_UP:
         return false;
     default:
         return true;

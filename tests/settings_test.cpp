@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+
+namespace vantor {
+namespace {
+
+// The options dialog's choices, as the user makes them, and the Settings START
+// gives.
+class OptionsDialog : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_settings(); }
+    void TearDown() override { reset_settings(); }
+};
+
+TEST_F(OptionsDialog, UntouchedGivesAWindowAt44100HzStereo) {
+    apply_start(false, true, DEFAULT_RATE_INDEX);
+    EXPECT_EQ(fullscreen, 0);
+    EXPECT_EQ(window_width, 320);
+    EXPECT_EQ(window_height, 200);
+    EXPECT_EQ(sample_rate, 44100);
+    EXPECT_EQ(device_flags, 0);
+}
+
+TEST_F(OptionsDialog, DoubledOnlyInAWindow) {
+    EXPECT_TRUE(choose_mode(true));
+    apply_start(true, true, DEFAULT_RATE_INDEX);
+    EXPECT_EQ(window_width, 640);
+    EXPECT_EQ(window_height, 400);
+
+    // Doubled, then Fullscreen: Doubled is disabled (its check kept) and ignored.
+    reset_settings();
+    EXPECT_FALSE(choose_mode(false));
+    apply_start(true, true, DEFAULT_RATE_INDEX);
+    EXPECT_EQ(fullscreen, 1);
+    EXPECT_EQ(window_width, 320);
+    EXPECT_EQ(window_height, 200);
+
+    // Windowed again enables it, and the kept check doubles the window.
+    reset_settings();
+    choose_mode(false);
+    EXPECT_TRUE(choose_mode(true));
+    apply_start(true, true, DEFAULT_RATE_INDEX);
+    EXPECT_EQ(fullscreen, 0);
+    EXPECT_EQ(window_width, 640);
+}
+
+TEST_F(OptionsDialog, MonoAndEachSampleRate) {
+    apply_start(false, false, DEFAULT_RATE_INDEX);
+    EXPECT_EQ(device_flags, 2);
+
+    const int expected[4] = {11025, 22050, 44100, 48000};
+    const char* entries[4] = {" 11025 Hz ", " 22050 Hz ", " 44100 Hz ", " 48000 Hz "};
+    for (int k = 0; k < 4; ++k) {
+        reset_settings();
+        apply_start(false, true, k);
+        EXPECT_EQ(sample_rate, expected[k]) << k;
+        char text[32];
+        format_rate_entry(sample_rates[k], text, sizeof text);
+        EXPECT_STREQ(text, entries[k]);
+    }
+    // No selection at all falls back to the default rather than reading outside
+    // the list.
+    apply_start(false, true, -1);
+    EXPECT_EQ(sample_rate, 44100);
+}
+
+} // namespace
+} // namespace vantor

@@ -77,6 +77,14 @@ function choices() {
 // A latency the context reports, if it is a plausible one (some engines give
 // none, 0 or nonsense).
 const latency = (value, most) => (Number.isFinite(value) && value >= 0 && value <= most ? value : 0);
+// Firefox on Linux asks its sound server for the output latency (which its
+// output timestamp is made from too) with its sound graph locked: a read that
+// meets the server's call for more sound waits for ever, and the page freezes
+// with the show. There neither is read, and the context time less its base
+// latency stands for the time heard.
+const outputLatencyUnsafe = 'mozInnerScreenX' in window && /Linux/.test(navigator.platform || '');
+const baseLatency = () => latency(audio.baseLatency, 0.5);
+const outputLatency = () => (outputLatencyUnsafe ? 0 : latency(audio.outputLatency, 1));
 
 // The time at which the sound now leaving the context is heard, as context time
 // for a moment on the performance clock. The context's output timestamp is the
@@ -88,7 +96,7 @@ const latency = (value, most) => (Number.isFinite(value) && value >= 0 && value 
 function heardContextTime(perf) {
   const now = performance.now();
   const rendered = audio.currentTime + (perf - now) / 1000;
-  const ts = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+  const ts = audio.getOutputTimestamp && !outputLatencyUnsafe ? audio.getOutputTimestamp() : null;
   if (ts && Number.isFinite(ts.performanceTime) && Number.isFinite(ts.contextTime) &&
       ts.performanceTime > 0 && ts.performanceTime <= now + 2 && ts.performanceTime > now - 1000 &&
       ts.contextTime >= 0 && ts.contextTime <= audio.currentTime) {
@@ -99,7 +107,7 @@ function heardContextTime(perf) {
     }
   }
   timestampTrusted = false;
-  return rendered - latency(audio.baseLatency, 0.5) - latency(audio.outputLatency, 1);
+  return rendered - baseLatency() - outputLatency();
 }
 
 // The index of the last row report at or before a frame of the context.
@@ -395,14 +403,8 @@ function notePaint(t) {
     f.shown = t;
     f.clock = clock;
     if (!audio || clock !== 'sound' || !marks.frame.length || f.position < 0) continue;
-    const now = performance.now();
     const heard = heardContextTime(t);
     f.heardFrame = heard * audio.sampleRate;
-    // How far the checked output timestamp lies from the context time less
-    // both latencies (only where the timestamp was taken).
-    if (timestampTrusted)
-      f.latencyCheck = (audio.currentTime + (t - now) / 1000 - latency(audio.baseLatency, 0.5) -
-                        latency(audio.outputLatency, 1)) - heard;
     const k = markAt(f.heardFrame, 0);
     f.heardPosition = f.heardFrame >= marks.frame[0] ? marks.position[k] : 0;
     // The first report of this frame's row, on the performance clock.
@@ -420,8 +422,9 @@ if (probe) {
     for (const v of data) sum += v * v;
     return Math.sqrt(sum / data.length);
   };
-  probe.latencies = () => audio ? { base: audio.baseLatency, output: audio.outputLatency, rate: audio.sampleRate,
-                                    timestamp: timestampTrusted } : null;
+  // The latencies the page took (none it did not read).
+  probe.latencies = () => audio ? { base: baseLatency(), output: outputLatency(), read: !outputLatencyUnsafe,
+                                    rate: audio.sampleRate, timestamp: timestampTrusted } : null;
   probe.clock = () => clock;
 }
 

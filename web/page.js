@@ -309,6 +309,7 @@ const page = {
 
   showEnd() {
     showing = false;
+    $('end').hidden = true;
     exitFullscreen();
     stage.hidden = true;
     // A start-up failure's message box is answered first.
@@ -467,6 +468,20 @@ document.addEventListener('webkitfullscreenchange', fullscreenChanged);
 for (const type of ['pointerdown', 'keydown', 'touchend'])
   addEventListener(type, () => { if (clock === 'silent') resumeSound(); }, true);
 addEventListener('pagehide', () => events.push(3));
+// A touch screen has no Escape key, and a phone's browser may give the page no
+// full screen to leave: a tap on the show offers a button that ends it, for a
+// few seconds.
+let endOffer = 0;
+stage.addEventListener('pointerup', (e) => {
+  if (e.pointerType !== 'touch' || !showing || e.target === $('end')) return;
+  $('end').hidden = false;
+  clearTimeout(endOffer);
+  endOffer = setTimeout(() => { $('end').hidden = true; }, 4000);
+});
+$('end').addEventListener('click', () => {
+  $('end').hidden = true;
+  if (showing) events.push(3);
+});
 
 // The program is compiled while the options are shown. On the virtual clock
 // the song is rendered by the program itself, in step with the clock, with a

@@ -429,6 +429,19 @@ try {
     check(Math.abs(z.h - z.vh) <= 1 && z.w <= z.vw && Math.abs(z.h - z.w * z.aspect) <= 1,
           `landscape: the picture is scaled to the height (${z.w}x${z.h} in ${z.vw}x${z.vh})`);
     await page.screenshot(path.join(out, 'phone-landscape.png'));
+    // With no Escape key, a tap offers to end the show (Chromium's touch;
+    // WebKitGTK's driver clicks with a mouse).
+    if (engine === 'chromium') {
+      await page.click('#screen');
+      await waitFor(() => visible(page, '#end'), 5, 'the offer to end the show after a tap');
+      await page.screenshot(path.join(out, 'phone-end.png'));
+      await page.click('#end');
+      await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after a tap on "End the show"');
+      const n = await page.evaluate(() => vantorProbe.frames.length);
+      await sleep(500);
+      check(await page.evaluate(() => vantorProbe.frames.length) === n && await visible(page, '#ended'),
+            'a tap on the show offers "End the show", and a tap on it ends the show');
+    }
     await page.close();
   }
 

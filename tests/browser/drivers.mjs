@@ -78,7 +78,7 @@ async function webkitDriver() {
     const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
   });
   const driver = spawn(process.env.WEBKIT_DRIVER || 'WebKitWebDriver', [`--port=${port}`],
-                       { stdio: ['ignore', 'ignore', 'pipe'] });
+                       { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let driverLog = '';
   driver.stderr.on('data', (d) => { driverLog = (driverLog + d).slice(-20000); });
   const base = `http://127.0.0.1:${port}`;
@@ -144,7 +144,9 @@ async function webkitDriver() {
     },
     async close() {
       try { await call('DELETE', s('')); } catch (e) { /* the browser is gone already */ }
-      driver.kill();
+      // The driver's process group: a browser whose session was lost stays
+      // behind otherwise.
+      try { process.kill(-driver.pid); } catch (e) { driver.kill(); }
     },
   };
 }

@@ -43,15 +43,6 @@ if [ "$engine" = firefox ]; then
   final_hooks+=('rm -rf "$no_server"')
   (export XDG_RUNTIME_DIR=$no_server PULSE_SERVER=unix:$no_server/none PIPEWIRE_REMOTE=$no_server/none
    WEB_SHOW_PARTS=23457 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/silent") || status=1
-  # Once its sound starts on a PipeWire null sink, headless Firefox ESR 153
-  # now and then stops answering WebDriver BiDi calls (script.callFunction
-  # times out while the page runs on): the sounding show is left to a run by
-  # hand until the cause is known.
-  if [ -z "${WEB_SHOW_FIREFOX_SOUND:-}" ]; then
-    echo "SKIPPED in $engine: part 1, the show with its sound (headless Firefox stops answering BiDi calls"
-    echo "  once sound plays on a null sink, now and then); WEB_SHOW_FIREFOX_SOUND=1 runs it"
-    exit $status
-  fi
 fi
 
 echo "== $engine with a PipeWire null sink: parts $parts (sound in the headless browser needs a server)"

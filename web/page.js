@@ -236,12 +236,14 @@ const page = {
   progressOpen() {
     stage.hidden = false;
     $('progress').hidden = false;
+    if (probe) probe.beat();
   },
   progressBar(width) {
     $('progress').querySelector('.bar').style.width = Math.max(0, Math.min(width, 285)) + 'px';
   },
   progressClose() {
     $('progress').hidden = true;
+    if (probe) clearInterval(probe.beating);
   },
 
   showStage(full, w, h, cssW, cssH) {
@@ -427,6 +429,18 @@ if (probe) {
   probe.latencies = () => audio ? { base: baseLatency(), output: outputLatency(), read: !outputLatencyUnsafe,
                                     rate: audio.sampleRate, timestamp: timestampTrusted } : null;
   probe.clock = () => clock;
+  // The longest the page went without running a task of its own while the
+  // bar grew: how long a click or key would have waited.
+  probe.longestGapMs = 0;
+  probe.beat = () => {
+    let last = performance.now();
+    probe.beating = setInterval(() => {
+      const now = performance.now();
+      probe.longestGapMs = Math.max(probe.longestGapMs, now - last);
+      last = now;
+    }, 20);
+  };
+  probe.context = () => audio && { state: audio.state, time: audio.currentTime, marks: marks.frame.length };
 }
 
 addEventListener('keydown', (e) => {
@@ -553,6 +567,11 @@ function start() {
     audio = new AudioContext({ sampleRate: Number($('rate').options[(options >> 4) & 3].value), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
     workletLoaded.catch((e) => console.error(e));
+    // Started now, inside the press: WebKit lets a context start only within
+    // about a second of a gesture, and on a slow or busy machine the worklet
+    // takes longer to load than that (the context then stayed suspended, and
+    // the show ran silently).
+    resumeSound();
   }
   stage.classList.toggle('full', (options & 1) !== 0);
   stage.classList.toggle('windowed', (options & 1) === 0);

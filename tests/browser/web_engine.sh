@@ -17,18 +17,17 @@ case $engine in
   *) fail "no such engine: $engine (firefox or webkit)" ;;
 esac
 command -v "$browser" >/dev/null || { echo "SKIP: $browser not found (Debian's firefox-esr or webkit2gtk-driver)"; exit 77; }
-# WebKitGTK's driver drops its session now and then ("page crash or hang")
-# while the page runs on, in any part, more often the busier the machine; a
-# check that fails for its driver would block good work, so it runs on
-# request (WEB_SHOW_WEBKIT=1) until that is understood, and says so.
-if [ "$engine" = webkit ] && [ -z "${WEB_SHOW_WEBKIT:-}" ]; then
-  echo "SKIP: WebKitGTK runs on request (WEB_SHOW_WEBKIT=1): its driver drops the session now and then"
-  exit 77
-fi
 output_folder "${4:-}"
 if [ "$engine" = webkit ]; then
   source "$here/../e2e/xserver.sh"
   start_xvfb 1280x1024
+  # WebKitGTK paints through Skia on the GPU, which here (no GPU) is Mesa's
+  # software rasterizer: so its web process corrupted its heap and crashed
+  # in about half the runs, at the sounding show's start or on the virtual
+  # clock ("malloc(): unaligned tcache chunk detected", and the driver then
+  # drops the session: "page crash or hang"). Skia's own CPU painting has
+  # not; a visitor's browser has a GPU.
+  export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
 fi
 export WEB_ENGINE=$engine
 status=0
@@ -50,17 +49,10 @@ source "$here/../e2e/sound_server.sh"
 start_sound_server
 new_sink vantor_web
 WEB_SHOW_PARTS=${WEB_SHOW_PARTS:-$parts} node "$here/web_show.mjs" "$page_dir" "$capture" "$out/sound" || status=1
-# The virtual clock runs the page flat out, and WebKitGTK's driver then now and
-# then drops the session ("page crash or hang") while the page still runs; it
-# passed alone, and failed in two of three runs after the other parts. Until
-# that is understood it runs on request only, saying so.
+# The virtual clock in a browser of its own: a fresh web process for the part
+# that runs the page flat out, and a failure that names its part.
 if [ "$engine" = webkit ] && [ -z "${WEB_SHOW_PARTS:-}" ]; then
-  if [ -n "${WEB_SHOW_WEBKIT_VIRTUAL:-}" ]; then
-    echo "== $engine, the virtual clock in a session of its own"
-    WEB_SHOW_PARTS=2 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/virtual" || status=1
-  else
-    echo "SKIPPED in $engine: part 2, the virtual clock against the capture tool (its driver drops the"
-    echo "  session now and then while the page runs flat out); WEB_SHOW_WEBKIT_VIRTUAL=1 runs it"
-  fi
+  echo "== $engine, the virtual clock in a session of its own"
+  WEB_SHOW_PARTS=2 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/virtual" || status=1
 fi
 exit $status

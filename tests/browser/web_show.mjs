@@ -148,8 +148,12 @@ try {
     summary.slowestAnswerMs = slowest;
     check(shot && widths.size > 20, `the progress bar grew (${widths.size} widths seen)`);
     // WebDriver's round trip to WebKitGTK's MiniBrowser is itself slower.
+    // The page's own longest wait between two of its tasks is shown: the
+    // driver's questions mostly miss the start-up's longest step.
+    summary.longestGapMs = await page.evaluate(() => vantorProbe.longestGapMs);
     const answerMs = engine === 'webkit' ? 5000 : 1500;
-    check(slowest < answerMs, `the page answered within ${slowest} ms during the start-up`);
+    check(slowest < answerMs, `the page answered within ${slowest} ms during the start-up ` +
+          `(its longest wait between its own tasks: ${summary.longestGapMs.toFixed(0)} ms)`);
 
     // The show.
     await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 20, 'the first frames');
@@ -167,7 +171,8 @@ try {
       await sleep(250);
     }
     summary.level = loudest;
-    check(loudest > 0.005, `sound is produced (loudest level ${loudest.toFixed(4)} RMS)`);
+    summary.context = await page.evaluate(() => vantorProbe.context());
+    check(loudest > 0.005, `sound is produced (loudest level ${loudest.toFixed(4)} RMS; the context ${JSON.stringify(summary.context)})`);
 
     const probeSummary = await page.evaluate(() => {
       const frames = vantorProbe.frames.filter((f) => f.shown > 0);

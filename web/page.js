@@ -567,10 +567,9 @@ function start() {
     audio = new AudioContext({ sampleRate: Number($('rate').options[(options >> 4) & 3].value), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
     workletLoaded.catch((e) => console.error(e));
-    // Started now, inside the press: WebKit lets a context start only within
-    // about a second of a gesture, and on a slow or busy machine the worklet
-    // takes longer to load than that (the context then stayed suspended, and
-    // the show ran silently).
+    // Started now, inside the press: WebKit lets a context start only from a
+    // gesture, and when the worklet loaded late on a busy machine the context
+    // started later stayed suspended, and the show ran silently.
     resumeSound();
   }
   stage.classList.toggle('full', (options & 1) !== 0);

@@ -21,16 +21,33 @@ output_folder "${4:-}"
 if [ "$engine" = webkit ]; then
   source "$here/../e2e/xserver.sh"
   start_xvfb 1280x1024
-  # WebKitGTK paints through Skia on the GPU, which here (no GPU) is Mesa's
-  # software rasterizer: so its web process corrupted its heap and crashed
-  # in about half the runs, at the sounding show's start or on the virtual
-  # clock ("malloc(): unaligned tcache chunk detected", and the driver then
-  # drops the session: "page crash or hang"). Skia's own CPU painting has
-  # not; a visitor's browser has a GPU.
+  # WebKitGTK paints through Skia on the GPU, here Mesa's software
+  # rasterizer. Its web process crashed less often with Skia's CPU painting
+  # (2 of 14 browser sessions, against 4 of 10), though not never.
   export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
 fi
 export WEB_ENGINE=$engine
 status=0
+# show PARTS FOLDER: web_show.mjs with those parts. WebKitGTK's web process
+# now and then crashes under the page, in about one browser session of seven
+# here, with its heap corrupted (glibc: "malloc(): unaligned tcache chunk
+# detected", "smallbin double linked list corrupted"; MiniBrowser: "WebProcess
+# CRASHED"; its driver: "page crash or hang"), at any part, most often just as
+# the show starts. That is the browser's fault, which the page cannot cause or
+# mend: such a run is done again in a fresh browser, twice at most, saying so.
+# Every check must still pass in the run that counts.
+show() {
+  local attempt log rc=1
+  log=$(mktemp)
+  for attempt in 1 2 3; do
+    WEB_SHOW_PARTS=$1 node "$here/web_show.mjs" "$page_dir" "$capture" "$2" 2>&1 | tee "$log"
+    if [ "${PIPESTATUS[0]}" -eq 0 ]; then rc=0; break; fi
+    [ "$engine" = webkit ] && [ "$attempt" -lt 3 ] && grep -q 'WebProcess CRASHED' "$log" || break
+    echo "== $engine: its web process crashed (the browser's fault, above): parts $1 once more in a fresh browser"
+  done
+  rm -f "$log"
+  return $rc
+}
 
 # Firefox's context stays suspended with no sound server: the silent show,
 # and the parts that do not need the sound. WebKitGTK's runs all the same (its
@@ -41,18 +58,18 @@ if [ "$engine" = firefox ]; then
   no_server=$(mktemp -d)
   final_hooks+=('rm -rf "$no_server"')
   (export XDG_RUNTIME_DIR=$no_server PULSE_SERVER=unix:$no_server/none PIPEWIRE_REMOTE=$no_server/none
-   WEB_SHOW_PARTS=23457 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/silent") || status=1
+   show 23457 "$out/silent") || status=1
 fi
 
 echo "== $engine with a PipeWire null sink: parts $parts (sound in the headless browser needs a server)"
 source "$here/../e2e/sound_server.sh"
 start_sound_server
 new_sink vantor_web
-WEB_SHOW_PARTS=${WEB_SHOW_PARTS:-$parts} node "$here/web_show.mjs" "$page_dir" "$capture" "$out/sound" || status=1
+show "${WEB_SHOW_PARTS:-$parts}" "$out/sound" || status=1
 # The virtual clock in a browser of its own: a fresh web process for the part
 # that runs the page flat out, and a failure that names its part.
 if [ "$engine" = webkit ] && [ -z "${WEB_SHOW_PARTS:-}" ]; then
   echo "== $engine, the virtual clock in a session of its own"
-  WEB_SHOW_PARTS=2 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/virtual" || status=1
+  show 2 "$out/virtual" || status=1
 fi
 exit $status

@@ -23,26 +23,27 @@ if [ "$engine" = webkit ]; then
   start_xvfb 1280x1024
   # WebKitGTK paints through Skia on the GPU, here Mesa's software
   # rasterizer. Its web process crashed less often with Skia's CPU painting
-  # (2 of 14 browser sessions, against 4 of 10), though not never.
+  # (4 of 22 browser sessions, against 4 of 10), though not never.
   export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
 fi
 export WEB_ENGINE=$engine
 status=0
 # show PARTS FOLDER: web_show.mjs with those parts. WebKitGTK's web process
-# now and then crashes under the page, in about one browser session of seven
-# here, with its heap corrupted (glibc: "malloc(): unaligned tcache chunk
-# detected", "smallbin double linked list corrupted"; MiniBrowser: "WebProcess
-# CRASHED"; its driver: "page crash or hang"), at any part, most often just as
-# the show starts. That is the browser's fault, which the page cannot cause or
-# mend: such a run is done again in a fresh browser, twice at most, saying so.
-# Every check must still pass in the run that counts.
+# now and then crashes under the page with its heap corrupted (glibc:
+# "malloc(): unaligned tcache chunk detected", "smallbin double linked list
+# corrupted"; MiniBrowser: "WebProcess CRASHED"; its driver: "page crash or
+# hang"): here in 1 of 14 sessions of the sounding parts, just as the show
+# started, and in 3 of 7 of the virtual clock's, which runs the page flat out.
+# That is the browser's fault, which a page cannot cause: such a run is done
+# again in a fresh browser, three times at most, saying so. Every check must
+# still pass in the run that counts.
 show() {
   local attempt log rc=1
   log=$(mktemp)
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4; do
     WEB_SHOW_PARTS=$1 node "$here/web_show.mjs" "$page_dir" "$capture" "$2" 2>&1 | tee "$log"
     if [ "${PIPESTATUS[0]}" -eq 0 ]; then rc=0; break; fi
-    [ "$engine" = webkit ] && [ "$attempt" -lt 3 ] && grep -q 'WebProcess CRASHED' "$log" || break
+    [ "$engine" = webkit ] && [ "$attempt" -lt 4 ] && grep -q 'WebProcess CRASHED' "$log" || break
     echo "== $engine: its web process crashed (the browser's fault, above): parts $1 once more in a fresh browser"
   done
   rm -f "$log"

@@ -33,7 +33,7 @@ status=0
 # "malloc(): unaligned tcache chunk detected", "smallbin double linked list
 # corrupted"; MiniBrowser: "WebProcess CRASHED"; its driver: "page crash or
 # hang"): here in 1 of 14 sessions of the sounding parts, just as the show
-# started, and in 3 of 7 of the virtual clock's, which runs the page flat out.
+# started, and in 3 of 8 of the virtual clock's, which runs the page flat out.
 # That is the browser's fault, which a page cannot cause: such a run is done
 # again in a fresh browser, three times at most, saying so. Every check must
 # still pass in the run that counts.

@@ -71,6 +71,9 @@ show "${WEB_SHOW_PARTS:-$parts}" "$out/sound" || status=1
 # that runs the page flat out, and a failure that names its part.
 if [ "$engine" = webkit ] && [ -z "${WEB_SHOW_PARTS:-}" ]; then
   echo "== $engine, the virtual clock in a session of its own"
-  show 2 "$out/virtual" || status=1
+  # Without JavaScriptCore's optimizing WebAssembly tier (OMG) its web
+  # process did not crash here in 4 sessions of this part, against 3 of 8
+  # with it; the frames are the same either way, and it costs little time.
+  JSC_useOMGJIT=false show 2 "$out/virtual" || status=1
 fi
 exit $status

@@ -83,6 +83,14 @@ const chosenRate = (choice) => RATES[(choice >> OPTION.RATE_SHIFT) & OPTION.RATE
 // A latency the context reports, if it is a plausible one (some engines give
 // none, 0 or nonsense).
 const latency = (value, most) => (Number.isFinite(value) && value >= 0 && value <= most ? value : 0);
+// Firefox on Linux asks its sound server for the output latency (which its
+// output timestamp is made from too) with its sound graph locked: a read that
+// meets the server's call for more sound waits for ever, and the page freezes
+// with the show. There neither is read, and the context time less its base
+// latency stands for the time heard.
+const outputLatencyUnsafe = 'mozInnerScreenX' in window && /Linux/.test(navigator.platform || '');
+const baseLatency = () => latency(audio.baseLatency, 0.5);
+const outputLatency = () => (outputLatencyUnsafe ? 0 : latency(audio.outputLatency, 1));
 
 // The time at which the sound now leaving the context is heard, as context time
 // for a moment on the performance clock. The context's output timestamp is the
@@ -94,7 +102,7 @@ const latency = (value, most) => (Number.isFinite(value) && value >= 0 && value 
 function heardContextTime(perf) {
   const now = performance.now();
   const rendered = audio.currentTime + (perf - now) / 1000;
-  const ts = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+  const ts = audio.getOutputTimestamp && !outputLatencyUnsafe ? audio.getOutputTimestamp() : null;
   if (ts && Number.isFinite(ts.performanceTime) && Number.isFinite(ts.contextTime) &&
       ts.performanceTime > 0 && ts.performanceTime <= now + 2 && ts.performanceTime > now - 1000 &&
       ts.contextTime >= 0 && ts.contextTime <= audio.currentTime) {
@@ -105,7 +113,7 @@ function heardContextTime(perf) {
     }
   }
   timestampTrusted = false;
-  return rendered - latency(audio.baseLatency, 0.5) - latency(audio.outputLatency, 1);
+  return rendered - baseLatency() - outputLatency();
 }
 
 // The index of the last row report at or before a frame of the context.
@@ -234,12 +242,14 @@ const page = {
   progressOpen() {
     stage.hidden = false;
     $('progress').hidden = false;
+    if (probe) probe.beat();
   },
   progressBar(width) {
     $('progress').querySelector('.bar').style.width = Math.max(0, Math.min(width, 285)) + 'px';
   },
   progressClose() {
     $('progress').hidden = true;
+    if (probe) clearInterval(probe.beating);
   },
 
   showStage(full, w, h, cssW, cssH) {
@@ -307,6 +317,7 @@ const page = {
 
   showEnd() {
     showing = false;
+    $('end').hidden = true;
     exitFullscreen();
     stage.hidden = true;
     // A start-up failure's message box is answered first.
@@ -401,14 +412,8 @@ function notePaint(t) {
     f.shown = t;
     f.clock = clock;
     if (!audio || clock !== 'sound' || !marks.frame.length || f.position < 0) continue;
-    const now = performance.now();
     const heard = heardContextTime(t);
     f.heardFrame = heard * audio.sampleRate;
-    // How far the checked output timestamp lies from the context time less
-    // both latencies (only where the timestamp was taken).
-    if (timestampTrusted)
-      f.latencyCheck = (audio.currentTime + (t - now) / 1000 - latency(audio.baseLatency, 0.5) -
-                        latency(audio.outputLatency, 1)) - heard;
     const k = markAt(f.heardFrame, 0);
     f.heardPosition = f.heardFrame >= marks.frame[0] ? marks.position[k] : 0;
     // The first report of this frame's row, on the performance clock.
@@ -426,9 +431,22 @@ if (probe) {
     for (const v of data) sum += v * v;
     return Math.sqrt(sum / data.length);
   };
-  probe.latencies = () => audio ? { base: audio.baseLatency, output: audio.outputLatency, rate: audio.sampleRate,
-                                    timestamp: timestampTrusted } : null;
+  // The latencies the page took (none it did not read).
+  probe.latencies = () => audio ? { base: baseLatency(), output: outputLatency(), read: !outputLatencyUnsafe,
+                                    rate: audio.sampleRate, timestamp: timestampTrusted } : null;
   probe.clock = () => clock;
+  // The longest the page went without running a task of its own while the
+  // bar grew: how long a click or key would have waited.
+  probe.longestGapMs = 0;
+  probe.beat = () => {
+    let last = performance.now();
+    probe.beating = setInterval(() => {
+      const now = performance.now();
+      probe.longestGapMs = Math.max(probe.longestGapMs, now - last);
+      last = now;
+    }, 20);
+  };
+  probe.context = () => audio && { state: audio.state, time: audio.currentTime, marks: marks.frame.length };
 }
 
 addEventListener('keydown', (e) => {
@@ -470,6 +488,20 @@ document.addEventListener('webkitfullscreenchange', fullscreenChanged);
 for (const type of ['pointerdown', 'keydown', 'touchend'])
   addEventListener(type, () => { if (clock === 'silent') resumeSound(); }, true);
 addEventListener('pagehide', () => events.push(EVENT.LEFT_SHOW));
+// A touch screen has no Escape key, and a phone's browser may give the page no
+// full screen to leave: a tap on the show offers a button that ends it, for a
+// few seconds.
+let endOffer = 0;
+stage.addEventListener('pointerup', (e) => {
+  if (e.pointerType !== 'touch' || !showing || e.target === $('end')) return;
+  $('end').hidden = false;
+  clearTimeout(endOffer);
+  endOffer = setTimeout(() => { $('end').hidden = true; }, 4000);
+});
+$('end').addEventListener('click', () => {
+  $('end').hidden = true;
+  if (showing) events.push(EVENT.LEFT_SHOW);
+});
 
 // The program is compiled while the options are shown. On the virtual clock
 // the song is rendered by the program itself, in step with the clock, with a
@@ -541,6 +573,10 @@ function start() {
     audio = new AudioContext({ sampleRate: chosenRate(options), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
     workletLoaded.catch((e) => console.error(e));
+    // Started now, inside the press: WebKit lets a context start only from a
+    // gesture, and when the worklet loaded late on a busy machine the context
+    // started later stayed suspended, and the show ran silently.
+    resumeSound();
   }
   const full = (options & OPTION.FULL_SCREEN) !== 0;
   stage.classList.toggle('full', full);

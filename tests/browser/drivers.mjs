@@ -36,9 +36,15 @@ async function puppeteerDriver(engine) {
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
              `--user-data-dir=${userDir}`, '--autoplay-policy=no-user-gesture-required'],
     });
+  // The browser's own output, kept for a failure's report.
+  let browserLog = '';
+  const proc = browser.process();
+  for (const stream of [proc && proc.stderr, proc && proc.stdout])
+    if (stream) stream.on('data', (d) => { browserLog = (browserLog + d).slice(-20000); });
   return {
     engine,
     version: await browser.version(),
+    log: () => browserLog,
     async open(url, { viewport = { width: 800, height: 600 }, mobile = false, init = null, onError } = {}) {
       const page = await browser.newPage();
       if (mobile && engine === 'chromium')
@@ -72,9 +78,9 @@ async function webkitDriver() {
     const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
   });
   const driver = spawn(process.env.WEBKIT_DRIVER || 'WebKitWebDriver', [`--port=${port}`],
-                       { stdio: ['ignore', 'ignore', 'pipe'] });
+                       { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let driverLog = '';
-  driver.stderr.on('data', (d) => { driverLog += d; });
+  driver.stderr.on('data', (d) => { driverLog = (driverLog + d).slice(-20000); });
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, url, body) => {
     let r;
@@ -85,7 +91,8 @@ async function webkitDriver() {
       throw new Error(`WebDriver ${url}: ${e.cause || e}; WebKitWebDriver: ${driverLog.slice(-500) || '(nothing)'}`);
     }
     const j = await r.json();
-    if (j.value && j.value.error) throw new Error(`WebDriver ${url}: ${j.value.error}: ${j.value.message}`);
+    if (j.value && j.value.error)
+      throw new Error(`WebDriver ${url}: ${j.value.error}: ${j.value.message}; WebKitWebDriver: ${driverLog.slice(-2000) || '(nothing)'}`);
     return j.value;
   };
   const end = Date.now() + 20000;
@@ -102,6 +109,7 @@ async function webkitDriver() {
   const s = (url) => `/session/${id}${url}`;
   return {
     engine: 'webkit',
+    log: () => driverLog,
     version: `WebKitGTK ${session.capabilities.browserVersion}`,
     async open(url, { viewport = { width: 800, height: 600 }, init = null, onError } = {}) {
       // One page at a time, in the one window: a new tab would stay in the
@@ -136,7 +144,9 @@ async function webkitDriver() {
     },
     async close() {
       try { await call('DELETE', s('')); } catch (e) { /* the browser is gone already */ }
-      driver.kill();
+      // The driver's process group: a browser whose session was lost stays
+      // behind otherwise.
+      try { process.kill(-driver.pid); } catch (e) { driver.kill(); }
     },
   };
 }

@@ -17,21 +17,38 @@ case $engine in
   *) fail "no such engine: $engine (firefox or webkit)" ;;
 esac
 command -v "$browser" >/dev/null || { echo "SKIP: $browser not found (Debian's firefox-esr or webkit2gtk-driver)"; exit 77; }
-# WebKitGTK's driver drops its session now and then ("page crash or hang")
-# while the page runs on, in any part, more often the busier the machine; a
-# check that fails for its driver would block good work, so it runs on
-# request (WEB_SHOW_WEBKIT=1) until that is understood, and says so.
-if [ "$engine" = webkit ] && [ -z "${WEB_SHOW_WEBKIT:-}" ]; then
-  echo "SKIP: WebKitGTK runs on request (WEB_SHOW_WEBKIT=1): its driver drops the session now and then"
-  exit 77
-fi
 output_folder "${4:-}"
 if [ "$engine" = webkit ]; then
   source "$here/../e2e/xserver.sh"
   start_xvfb 1280x1024
+  # WebKitGTK paints through Skia on the GPU, here Mesa's software
+  # rasterizer. Its web process crashed less often with Skia's CPU painting
+  # (4 of 22 browser sessions, against 4 of 10), though not never.
+  export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
 fi
 export WEB_ENGINE=$engine
 status=0
+# show PARTS FOLDER: web_show.mjs with those parts. WebKitGTK's web process
+# now and then crashes under the page with its heap corrupted (glibc:
+# "malloc(): unaligned tcache chunk detected", "smallbin double linked list
+# corrupted"; MiniBrowser: "WebProcess CRASHED"; its driver: "page crash or
+# hang"): here in 1 of 14 sessions of the sounding parts, just as the show
+# started, and in 3 of 8 of the virtual clock's, which runs the page flat out.
+# That is the browser's fault, which a page cannot cause: such a run is done
+# again in a fresh browser, three times at most, saying so. Every check must
+# still pass in the run that counts.
+show() {
+  local attempt log rc=1
+  log=$(mktemp)
+  for attempt in 1 2 3 4; do
+    WEB_SHOW_PARTS=$1 node "$here/web_show.mjs" "$page_dir" "$capture" "$2" 2>&1 | tee "$log"
+    if [ "${PIPESTATUS[0]}" -eq 0 ]; then rc=0; break; fi
+    [ "$engine" = webkit ] && [ "$attempt" -lt 4 ] && grep -q 'WebProcess CRASHED' "$log" || break
+    echo "== $engine: its web process crashed (the browser's fault, above): parts $1 once more in a fresh browser"
+  done
+  rm -f "$log"
+  return $rc
+}
 
 # Firefox's context stays suspended with no sound server: the silent show,
 # and the parts that do not need the sound. WebKitGTK's runs all the same (its
@@ -42,34 +59,21 @@ if [ "$engine" = firefox ]; then
   no_server=$(mktemp -d)
   final_hooks+=('rm -rf "$no_server"')
   (export XDG_RUNTIME_DIR=$no_server PULSE_SERVER=unix:$no_server/none PIPEWIRE_REMOTE=$no_server/none
-   WEB_SHOW_PARTS=23457 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/silent") || status=1
-  # Once its sound starts on a PipeWire null sink, headless Firefox ESR 153
-  # now and then stops answering WebDriver BiDi calls (script.callFunction
-  # times out while the page runs on): the sounding show is left to a run by
-  # hand until the cause is known.
-  if [ -z "${WEB_SHOW_FIREFOX_SOUND:-}" ]; then
-    echo "SKIPPED in $engine: part 1, the show with its sound (headless Firefox stops answering BiDi calls"
-    echo "  once sound plays on a null sink, now and then); WEB_SHOW_FIREFOX_SOUND=1 runs it"
-    exit $status
-  fi
+   show 23457 "$out/silent") || status=1
 fi
 
 echo "== $engine with a PipeWire null sink: parts $parts (sound in the headless browser needs a server)"
 source "$here/../e2e/sound_server.sh"
 start_sound_server
 new_sink vantor_web
-WEB_SHOW_PARTS=${WEB_SHOW_PARTS:-$parts} node "$here/web_show.mjs" "$page_dir" "$capture" "$out/sound" || status=1
-# The virtual clock runs the page flat out, and WebKitGTK's driver then now and
-# then drops the session ("page crash or hang") while the page still runs; it
-# passed alone, and failed in two of three runs after the other parts. Until
-# that is understood it runs on request only, saying so.
+show "${WEB_SHOW_PARTS:-$parts}" "$out/sound" || status=1
+# The virtual clock in a browser of its own: a fresh web process for the part
+# that runs the page flat out, and a failure that names its part.
 if [ "$engine" = webkit ] && [ -z "${WEB_SHOW_PARTS:-}" ]; then
-  if [ -n "${WEB_SHOW_WEBKIT_VIRTUAL:-}" ]; then
-    echo "== $engine, the virtual clock in a session of its own"
-    WEB_SHOW_PARTS=2 node "$here/web_show.mjs" "$page_dir" "$capture" "$out/virtual" || status=1
-  else
-    echo "SKIPPED in $engine: part 2, the virtual clock against the capture tool (its driver drops the"
-    echo "  session now and then while the page runs flat out); WEB_SHOW_WEBKIT_VIRTUAL=1 runs it"
-  fi
+  echo "== $engine, the virtual clock in a session of its own"
+  # Without JavaScriptCore's optimizing WebAssembly tier (OMG) its web
+  # process did not crash here in 4 sessions of this part, against 3 of 8
+  # with it; the frames are the same either way, and it costs little time.
+  JSC_useOMGJIT=false show 2 "$out/virtual" || status=1
 fi
 exit $status

@@ -1,7 +1,7 @@
 // End-to-end check of the page in a real browser engine (WEB_ENGINE: chromium,
 // the default, firefox or webkit; see drivers.mjs), served by a plain static
 // file server. One body for every engine; the parts (WEB_SHOW_PARTS, default
-// 1234567):
+// 12345678):
 //   1. the show on the real clock with a doubled window: the options, the
 //      "Please wait..." bar while the page keeps answering, the show with its
 //      sound (the level after the song's worklet), the canvas holding exactly
@@ -18,7 +18,9 @@
 //      server at all;
 //   6. a phone (390x844, touch): a tap starts the show in full screen, the
 //      picture fits the width, portrait and landscape;
-//   7. the embed mode: the poster, one click starts the show.
+//   7. the embed mode: the poster, one click starts the show;
+//   8. in Chromium, an output timestamp and latencies that lie: the page does
+//      not take them, and the show still follows the sound.
 //   node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]
 // OUT_DIR keeps the screenshots, the captured pictures and a summary (default:
 // a temporary folder that is removed). WEB_SHOW_SECONDS (default 20, at least
@@ -41,7 +43,7 @@ if (!fs.existsSync(path.join(pageDir, 'vantor.wasm'))) {
 }
 const showSeconds = Number(process.env.WEB_SHOW_SECONDS ?? 20);
 const exactTo = process.env.WEB_EXACT_TO ?? '3';
-const parts = process.env.WEB_SHOW_PARTS ?? '1234567';
+const parts = process.env.WEB_SHOW_PARTS ?? '12345678';
 const engine = process.env.WEB_ENGINE || 'chromium';
 const out = outArg || fs.mkdtempSync(path.join(os.tmpdir(), `web-show-${engine}-`));
 fs.mkdirSync(out, { recursive: true });
@@ -146,8 +148,12 @@ try {
     summary.slowestAnswerMs = slowest;
     check(shot && widths.size > 20, `the progress bar grew (${widths.size} widths seen)`);
     // WebDriver's round trip to WebKitGTK's MiniBrowser is itself slower.
+    // The page's own longest wait between two of its tasks is shown: the
+    // driver's questions mostly miss the start-up's longest step.
+    summary.longestGapMs = await page.evaluate(() => vantorProbe.longestGapMs);
     const answerMs = engine === 'webkit' ? 5000 : 1500;
-    check(slowest < answerMs, `the page answered within ${slowest} ms during the start-up`);
+    check(slowest < answerMs, `the page answered within ${slowest} ms during the start-up ` +
+          `(its longest wait between its own tasks: ${summary.longestGapMs.toFixed(0)} ms)`);
 
     // The show.
     await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 20, 'the first frames');
@@ -165,7 +171,8 @@ try {
       await sleep(250);
     }
     summary.level = loudest;
-    check(loudest > 0.005, `sound is produced (loudest level ${loudest.toFixed(4)} RMS)`);
+    summary.context = await page.evaluate(() => vantorProbe.context());
+    check(loudest > 0.005, `sound is produced (loudest level ${loudest.toFixed(4)} RMS; the context ${JSON.stringify(summary.context)})`);
 
     const probeSummary = await page.evaluate(() => {
       const frames = vantorProbe.frames.filter((f) => f.shown > 0);
@@ -198,8 +205,6 @@ try {
           av.push(f.shown - f.rowHeardAt);
       }
       av.sort((a, b) => a - b);
-      const latency = frames.filter((f) => f.latencyCheck !== undefined).map((f) => Math.abs(f.latencyCheck * 1000));
-      latency.sort((a, b) => a - b);
       const captures = Object.entries(vantorProbe.captures).map(([n, c]) => ({ n: Number(n), same: c.same }));
       return {
         rates, captures, latencies: vantorProbe.latencies(),
@@ -207,7 +212,6 @@ try {
           rows: av.length, median: av[Math.floor(av.length / 2)], mean: av.reduce((a, b) => a + b, 0) / av.length,
           p5: av[Math.floor(av.length * 0.05)], p95: av[Math.floor(av.length * 0.95)], min: av[0], max: av[av.length - 1],
         } : null,
-        latencyGapMs: latency.length ? latency[Math.floor(latency.length / 2)] : null,
       };
     });
     Object.assign(summary, probeSummary);
@@ -231,16 +235,12 @@ try {
       else
         check(av.p5 > -20 && av.p95 < late, `pictures follow the sound heard within -20..${late} ms (5%..95%)`);
     }
+    // What the page took its heard time from (how it copes with a timestamp
+    // or latency that cannot be trusted is part 8's).
     const lat = probeSummary.latencies;
-    console.log(`output latency ${(lat.output * 1000).toFixed(1)} ms, base latency ${(lat.base * 1000).toFixed(1)} ms at ${lat.rate} Hz; ` +
-                `context time less both latencies vs the output timestamp: ${probeSummary.latencyGapMs?.toFixed(1)} ms apart (median)`);
-    // Chromium's output timestamp matches its latencies; Firefox's lies a
-    // further output latency behind them (the page takes the timestamp).
-    if (lat.timestamp && engine === 'chromium')
-      check(probeSummary.latencyGapMs !== null && probeSummary.latencyGapMs < 25,
-            'the output timestamp accounts for the output and base latency');
-    else if (!lat.timestamp)
-      console.log('the output timestamp was not plausible here: the page took the context time less its latencies');
+    console.log(`the page's heard time: ${lat.timestamp ? 'the output timestamp' : 'the context time less its latencies'}; ` +
+                `output latency ${lat.read ? `${(lat.output * 1000).toFixed(1)} ms` : 'not read'}, ` +
+                `base latency ${(lat.base * 1000).toFixed(1)} ms at ${lat.rate} Hz`);
     check(await page.evaluate(() => vantorProbe.clock()) === 'sound', 'the show followed the sound to the end');
     for (const [step, r] of Object.entries(probeSummary.rates))
       console.log(`step ${step}: ${r.frames} frames, ${r.fps.toFixed(1)} fps, frame ${r.medianMs.toFixed(1)} ms median, ` +
@@ -434,6 +434,19 @@ try {
     check(Math.abs(z.h - z.vh) <= 1 && z.w <= z.vw && Math.abs(z.h - z.w * z.aspect) <= 1,
           `landscape: the picture is scaled to the height (${z.w}x${z.h} in ${z.vw}x${z.vh})`);
     await page.screenshot(path.join(out, 'phone-landscape.png'));
+    // With no Escape key, a tap offers to end the show (Chromium's touch;
+    // WebKitGTK's driver clicks with a mouse).
+    if (engine === 'chromium') {
+      await page.click('#screen');
+      await waitFor(() => visible(page, '#end'), 5, 'the offer to end the show after a tap');
+      await page.screenshot(path.join(out, 'phone-end.png'));
+      await page.click('#end');
+      await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after a tap on "End the show"');
+      const n = await page.evaluate(() => vantorProbe.frames.length);
+      await sleep(500);
+      check(await page.evaluate(() => vantorProbe.frames.length) === n && await visible(page, '#ended'),
+            'a tap on the show offers "End the show", and a tap on it ends the show');
+    }
     await page.close();
   }
 
@@ -453,10 +466,59 @@ try {
     await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
     await page.close();
   }
+  // 8. Timing sources that cannot be trusted, made so in Chromium (whose own
+  // are right): the page must not take them, and the show must still follow
+  // the sound, its pictures in step with the context time less the latencies.
+  if (parts.includes('8') && engine === 'chromium') {
+    const cases = [
+      { what: 'an output timestamp running ahead by the context time (as WebKitGTK\'s)',
+        init: () => {
+          const real = AudioContext.prototype.getOutputTimestamp;
+          AudioContext.prototype.getOutputTimestamp = function () {
+            const t = real.call(this);
+            return { contextTime: t.contextTime, performanceTime: t.performanceTime + t.contextTime * 1000 };
+          };
+        } },
+      { what: 'no output timestamp and latencies out of range',
+        init: () => {
+          delete AudioContext.prototype.getOutputTimestamp;
+          Object.defineProperty(AudioContext.prototype, 'outputLatency', { get: () => NaN });
+          Object.defineProperty(AudioContext.prototype, 'baseLatency', { get: () => -1 });
+        } },
+    ];
+    for (const c of cases) {
+      const page = await openPage('probe', { init: c.init });
+      await page.click('#start');
+      await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 300, 'the show to start');
+      const rows = () => page.evaluate(() => new Set(vantorProbe.frames.map((f) => f.position)).size);
+      await waitFor(async () => (await rows()) > 40, 60, `rows going by with ${c.what}`);
+      const seen = await page.evaluate(() => {
+        const av = [];
+        const frames = vantorProbe.frames.filter((f) => f.shown > 0);
+        for (let i = 1; i < frames.length; ++i)
+          if (frames[i].position !== frames[i - 1].position && frames[i].rowHeardAt !== undefined)
+            av.push(frames[i].shown - frames[i].rowHeardAt);
+        av.sort((a, b) => a - b);
+        return { clock: vantorProbe.clock(), timestamp: vantorProbe.latencies().timestamp, silent: !document.querySelector('#silent').hidden,
+                 rows: av.length, median: av.length ? av[Math.floor(av.length / 2)] : null };
+      });
+      check(seen.clock === 'sound' && !seen.silent && seen.timestamp === false && seen.rows > 20 &&
+            seen.median > -20 && seen.median < 40,
+            `with ${c.what} the page takes the context time, and the show follows the sound ` +
+            `(${seen.rows} rows, pictures ${seen.median?.toFixed(1)} ms after their sound, median)`);
+      await page.key('Escape');
+      await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
+      await page.close();
+    }
+  }
 } catch (e) {
   failures.push(String(e && e.stack || e));
   console.log(`FAIL ${e && e.stack || e}`);
 } finally {
+  // What the browser (or its driver) printed, for a failure's cause.
+  const log = browser.log ? browser.log() : '';
+  if (log) fs.writeFileSync(path.join(out, 'browser.log'), log);
+  if (failures.length && log) console.log(`the browser's output, its end:\n${log.slice(-3000)}`);
   await browser.close();
   for (const server of servers) server.kill();
   for (const dir of copies) fs.rmSync(dir, { recursive: true, force: true });

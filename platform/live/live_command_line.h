@@ -111,12 +111,21 @@ inline int option_code(int id) {
     return live_options[id].letter ? live_options[id].letter : 0x100 + id;
 }
 
-// getopt_long's table from ours, with the zeros that end it left as they are.
-inline void fill_long_options(option* long_options) {
-    for (int id = 0; id < LIVE_OPTION_COUNT; ++id)
-        long_options[id] = {live_options[id].name,
-                            live_options[id].value ? required_argument : no_argument, nullptr,
+// getopt_long's tables from ours: the long options (the zeros that end them
+// left as they are) and the letters, after "-:": taken in order, getopt_long
+// leaves argv as it is and hands back a word that is no option as code 1, and
+// it says ':' for a missing value.
+inline void fill_getopt_tables(option* long_options, char* letters) {
+    *letters++ = '-';
+    *letters++ = ':';
+    for (int id = 0; id < LIVE_OPTION_COUNT; ++id) {
+        const LiveOption& o = live_options[id];
+        long_options[id] = {o.name, o.value ? required_argument : no_argument, nullptr,
                             option_code(id)};
+        if (o.letter) *letters++ = o.letter;
+        if (o.letter && o.value) *letters++ = ':';
+    }
+    *letters = 0;
 }
 
 inline int option_of_code(int code) {
@@ -194,15 +203,15 @@ inline LiveCommand parse_live_command_line(int argc, const char* const* argv,
     *options = LiveCommandLine{};
     if (size) message[0] = 0;
     option long_options[LIVE_OPTION_COUNT + 1] = {};
-    fill_long_options(long_options);
-    // In order ("-"), getopt_long leaves argv as it is and hands back a word
-    // that is no option as code 1. optind 0 starts it afresh; opterr 0 keeps
-    // it quiet, as the refusals are ours.
+    char letters[3 + 2 * LIVE_OPTION_COUNT];
+    fill_getopt_tables(long_options, letters);
+    // optind 0 starts getopt_long afresh; opterr 0 keeps it quiet, as the
+    // refusals are ours.
     optind = 0;
     opterr = 0;
     bool given[LIVE_OPTION_COUNT] = {};
     const char* operand = nullptr;
-    for (int code; !operand && (code = getopt_long(argc, const_cast<char* const*>(argv), "-:h",
+    for (int code; !operand && (code = getopt_long(argc, const_cast<char* const*>(argv), letters,
                                                    long_options, nullptr)) != -1;) {
         const int id = option_of_code(code);
         if (code == 1) {

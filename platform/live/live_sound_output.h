@@ -19,8 +19,8 @@ using SoundFill = bool (*)(int16_t* out, uint32_t frames);
 // two back-ends are reached through one table each rather than at link time.
 struct SoundOutput {
     // Opens the output paused, at the rate and channel count asked for; false
-    // when it cannot. Again after a failure: it then replaces the stream or
-    // device that failed, which is left as it is when the new one cannot open.
+    // when it cannot. Again after a failure, in place of the stream or device
+    // that failed.
     bool (*open)(int rate, int channels, SoundFill fill);
     void (*start)();
     // The stream or the device went away.

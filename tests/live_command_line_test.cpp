@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ LiveCommandLine with(bool fullscreen, bool doubled, int rate_index, bool mono, b
 
 TEST(LiveCommandLine, EachCase) {
     const LiveCommandLine plain = with(false, false, DEFAULT_RATE_INDEX, false, false);
+    const LiveCommandLine started = with(false, false, DEFAULT_RATE_INDEX, false, true);
     const CommandCase cases[] = {
         {{}, LiveCommand::run, plain, nullptr},
         {{"--window"}, LiveCommand::run, plain, nullptr},
@@ -32,6 +36,7 @@ TEST(LiveCommandLine, EachCase) {
          LiveCommand::run,
          with(true, true, 2, false, false),
          nullptr},
+        // A value as the next word or after '='; the last one given counts.
         {{"--rate", "11025"}, LiveCommand::run, with(false, false, 0, false, false), nullptr},
         {{"--rate", "22050", "--mono"},
          LiveCommand::run,
@@ -39,24 +44,44 @@ TEST(LiveCommandLine, EachCase) {
          nullptr},
         {{"--rate=48000"}, LiveCommand::run, with(false, false, 3, false, false), nullptr},
         {{"--rate", "11025", "--rate", "44100"}, LiveCommand::run, plain, nullptr},
+        // As on any GNU tool: a long option may be cut short where that is
+        // unambiguous, and "--" ends the options.
+        {{"--full", "--st"}, LiveCommand::run, with(true, false, 2, false, true), nullptr},
+        {{"--start", "--"}, LiveCommand::run, started, nullptr},
+        {{"--"}, LiveCommand::run, plain, nullptr},
+        {{"--", "--start"}, LiveCommand::error, {}, "only options: '--start'"},
         {{"--help"}, LiveCommand::help, {}, nullptr},
         {{"-h"}, LiveCommand::help, {}, nullptr},
+        {{"--he"}, LiveCommand::help, {}, nullptr},
+        {{"-hx"}, LiveCommand::help, {}, nullptr},
         {{"--start", "--help", "--bogus"}, LiveCommand::help, {}, nullptr},
         {{"--version"}, LiveCommand::version, {}, nullptr},
+        {{"--version", "--help"}, LiveCommand::version, {}, nullptr},
         {{"--window", "--fullscreen"}, LiveCommand::error, {}, "exclude each other"},
         {{"--fullscreen", "--window"}, LiveCommand::error, {}, "exclude each other"},
-        {{"--rate"}, LiveCommand::error, {}, "--rate needs a value"},
-        {{"--rate", "44101"}, LiveCommand::error, {}, "not '44101'"},
+        {{"--rate"}, LiveCommand::error, {}, "--rate needs a value: 11025, 22050, 44100 or 48000"},
+        {{"--rate", "44101"},
+         LiveCommand::error,
+         {},
+         "must be 11025, 22050, 44100 or 48000, not '44101'"},
         {{"--rate", "044100"}, LiveCommand::error, {}, "not '044100'"},
         {{"--rate", ""}, LiveCommand::error, {}, "not ''"},
         {{"--rate="}, LiveCommand::error, {}, "not ''"},
+        {{"--rate=44100.0"}, LiveCommand::error, {}, "not '44100.0'"},
         {{"--rate", "--start"}, LiveCommand::error, {}, "not '--start'"},
-        {{"--bogus", "--help"}, LiveCommand::error, {}, "unknown option '--bogus'"},
-        {{"-"}, LiveCommand::error, {}, "'-'"},
-        {{"--Start"}, LiveCommand::error, {}, "unknown option '--Start'"},
         {{"--rate", "+44100"}, LiveCommand::error, {}, "not '+44100'"},
         {{"--rate", "4410000000000000000000"}, LiveCommand::error, {}, "not '441000000"},
-        {{"show.xm"}, LiveCommand::error, {}, "'show.xm'"},
+        {{"--start=yes"}, LiveCommand::error, {}, "--start takes no value"},
+        {{"--help=1"}, LiveCommand::error, {}, "--help takes no value"},
+        {{"--bogus", "--help"}, LiveCommand::error, {}, "unknown option '--bogus'"},
+        {{"--bogus=1"}, LiveCommand::error, {}, "unknown option '--bogus=1'"},
+        {{"--Start"}, LiveCommand::error, {}, "unknown option '--Start'"},
+        {{"-x"}, LiveCommand::error, {}, "unknown option '-x'"},
+        {{"-xh"}, LiveCommand::error, {}, "unknown option '-x'"},
+        {{"-"}, LiveCommand::error, {}, "'-'"},
+        {{"show.xm"}, LiveCommand::error, {}, "only options: 'show.xm'"},
+        // Taken in order: nothing after a word that is refused counts.
+        {{"show.xm", "--help"}, LiveCommand::error, {}, "'show.xm'"},
     };
     for (const CommandCase& c : cases) {
         std::vector<const char*> argv{"vantor"};
@@ -82,6 +107,53 @@ TEST(LiveCommandLine, EachCase) {
             EXPECT_EQ(std::string(message).find('\n'), std::string::npos) << "one line only";
         }
     }
+}
+
+// The words are left in their order: main's argv is the caller's.
+TEST(LiveCommandLine, ArgumentsLeftAsTheyAre) {
+    const char* argv[] = {"vantor", "extra", "--start", "--", "more"};
+    const std::vector<std::string> before(argv, argv + 5);
+    LiveCommandLine options;
+    char message[256];
+    EXPECT_EQ(parse_live_command_line(5, argv, &options, message, sizeof message),
+              LiveCommand::error);
+    EXPECT_EQ(std::vector<std::string>(argv, argv + 5), before);
+}
+
+std::string usage_text() {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    write_live_usage(out);
+    std::fclose(out);
+    std::string usage(text, size);
+    std::free(text);
+    return usage;
+}
+
+// --help lists every option in its GNU form, -h with --help.
+TEST(LiveCommandLine, HelpListsTheOptions) {
+    const std::string usage = usage_text();
+    for (const char* line :
+         {"\n  -h, --help ", "\n      --rate=HZ ", "\n      --fullscreen ", "\n      --version ",
+          "11025, 22050, 44100 or 48000 (default 44100)\n"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+    EXPECT_EQ(usage.rfind("Usage: vantor ", 0), 0u);
+}
+
+// The README shows what --help prints, word for word.
+TEST(LiveCommandLine, ReadmeShowsTheHelp) {
+    std::ifstream file(VANTOR_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    const std::string fence = "```text\n";
+    const size_t from = text.find(fence + "Usage: vantor ");
+    ASSERT_NE(from, std::string::npos) << "README.md has no copy of vantor --help";
+    const size_t start = from + fence.size();
+    const size_t end = text.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(start, end - start), usage_text());
 }
 
 TEST(LiveCommandLine, TooSmallMessageBufferIsCutNotOverrun) {

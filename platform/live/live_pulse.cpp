@@ -5,7 +5,7 @@
 // thread never takes the loop's lock while the show plays: a busy machine can
 // keep it waiting while it holds it, and the stream would run dry meanwhile.
 // What the server said is handed over without a lock instead.
-#include "platform/live/live_pulse.h"
+#include "platform/live/live_sound_output.h"
 
 #include <SDL.h>
 #include <pulse/pulseaudio.h>
@@ -19,7 +19,7 @@ namespace {
 pa_threaded_mainloop* loop = nullptr;
 pa_context* context = nullptr;
 pa_stream* stream = nullptr;
-PulseFill fill = nullptr;
+SoundFill fill = nullptr;
 size_t frame_bytes = 4;
 uint32_t target_bytes = 0; // what the stream holds ahead
 uint32_t most_bytes = 0;   // as far as it grows after running dry
@@ -27,25 +27,17 @@ bool loop_raised = false;
 
 // The stream or the connection is gone (or not there yet).
 std::atomic<bool> failed{true};
-// What the server last said, written by the loop's thread and read whole (the
-// count is odd while it writes): the stream's time heard, the performance
-// counter then, and the frames written to the stream so far.
-std::atomic<uint32_t> said_count{0};
-std::atomic<uint64_t> said_played{0}; // microseconds
-std::atomic<uint64_t> said_counter{0};
-std::atomic<uint64_t> said_written{0};
+// What the server last said: the stream's time heard in microseconds, and the
+// frames written to the stream so far.
+OutputReport said;
 uint64_t frames_written = 0; // the loop's thread's own count
+// The frames of silence written before the song played.
+std::atomic<uint64_t> silence_written{0};
 
 void note_time(pa_stream* s) {
     pa_usec_t played = 0;
     if (pa_stream_get_time(s, &played) < 0) return;
-    const uint32_t count = said_count.load(std::memory_order_relaxed);
-    said_count.store(count + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    said_played.store(played, std::memory_order_relaxed);
-    said_counter.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
-    said_written.store(frames_written, std::memory_order_relaxed);
-    said_count.store(count + 2, std::memory_order_release);
+    said.write(played, frames_written);
 }
 
 void on_timing(pa_stream* s, void*) {
@@ -88,7 +80,8 @@ void on_write(pa_stream* s, size_t bytes, void*) {
             pa_stream_cancel_write(s);
             return;
         }
-        fill(static_cast<int16_t*>(data), static_cast<uint32_t>(n / frame_bytes));
+        if (!fill(static_cast<int16_t*>(data), static_cast<uint32_t>(n / frame_bytes)))
+            silence_written.fetch_add(n / frame_bytes);
         if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
         frames_written += n / frame_bytes;
         bytes -= n;
@@ -128,10 +121,54 @@ void drop_connection() {
     }
 }
 
-} // namespace
+// Connects to the server (with the loop's lock held), never starting one:
+// without one the program uses SDL's drivers.
+bool connect_context() {
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Vantor");
+    if (!context) return false;
+    pa_context_set_state_callback(context, on_context_state, nullptr);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    while (pa_context_get_state(context) != PA_CONTEXT_READY) {
+        if (!context_good()) return false;
+        pa_threaded_mainloop_wait(loop);
+    }
+    return true;
+}
 
-bool pulse_open(int rate, int channels, uint32_t buffer_frames, uint32_t most_frames,
-                PulseFill fill_function) {
+// A paused stream on the server's default sink (with the loop's lock held).
+bool connect_stream(int rate, int channels) {
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate),
+                              static_cast<uint8_t>(channels)};
+    stream = pa_stream_new(context, "Vantor", &spec, nullptr);
+    if (!stream) return false;
+    pa_stream_set_state_callback(stream, on_stream_state, nullptr);
+    pa_stream_set_write_callback(stream, on_write, nullptr);
+    pa_stream_set_underflow_callback(stream, on_underflow, nullptr);
+    pa_stream_set_latency_update_callback(stream, on_timing, nullptr);
+    // The stream holds a quarter of a second ahead: the server says how much
+    // it holds, so the pictures follow the sound all the same, and with less a
+    // busy machine lets it run dry now and then. Should it run dry all the
+    // same, it holds more, up to a second. (With half a second the server's
+    // word on what it has played was off by up to 0.2 s at times.)
+    target_bytes = static_cast<uint32_t>(rate / 4) * static_cast<uint32_t>(frame_bytes);
+    most_bytes = static_cast<uint32_t>(rate) * static_cast<uint32_t>(frame_bytes);
+    const uint32_t any = static_cast<uint32_t>(-1);
+    const pa_buffer_attr attr{any, target_bytes, any, any, any};
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        return false;
+    while (pa_stream_get_state(stream) != PA_STREAM_READY) {
+        if (!stream_good() || !context_good()) return false;
+        pa_threaded_mainloop_wait(loop);
+    }
+    return true;
+}
+
+// Opens a paused stream, dropping one that failed; false when there is no
+// server or it refuses.
+bool pulse_open(int rate, int channels, SoundFill fill_function) {
     if (!loop) {
         loop = pa_threaded_mainloop_new();
         if (!loop) return false;
@@ -144,49 +181,12 @@ bool pulse_open(int rate, int channels, uint32_t buffer_frames, uint32_t most_fr
     pa_threaded_mainloop_lock(loop);
     drop_connection();
     failed = true;
-    said_count = 0;
+    said.count = 0;
     frames_written = 0;
+    silence_written = 0;
     fill = fill_function;
     frame_bytes = static_cast<size_t>(2 * channels);
-    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Vantor");
-    bool ok = context != nullptr;
-    if (ok) {
-        pa_context_set_state_callback(context, on_context_state, nullptr);
-        // Never starts a server: without one the program uses SDL's drivers.
-        ok = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-    }
-    while (ok && pa_context_get_state(context) != PA_CONTEXT_READY) {
-        if (!context_good())
-            ok = false;
-        else
-            pa_threaded_mainloop_wait(loop);
-    }
-    if (ok) {
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate),
-                                  static_cast<uint8_t>(channels)};
-        stream = pa_stream_new(context, "Vantor", &spec, nullptr);
-        ok = stream != nullptr;
-    }
-    if (ok) {
-        pa_stream_set_state_callback(stream, on_stream_state, nullptr);
-        pa_stream_set_write_callback(stream, on_write, nullptr);
-        pa_stream_set_underflow_callback(stream, on_underflow, nullptr);
-        pa_stream_set_latency_update_callback(stream, on_timing, nullptr);
-        target_bytes = buffer_frames * static_cast<uint32_t>(frame_bytes);
-        most_bytes = most_frames * static_cast<uint32_t>(frame_bytes);
-        const uint32_t any = static_cast<uint32_t>(-1);
-        const pa_buffer_attr attr{any, target_bytes, any, any, any};
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                           PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-        ok = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
-    }
-    while (ok && pa_stream_get_state(stream) != PA_STREAM_READY) {
-        if (!stream_good() || !context_good())
-            ok = false;
-        else
-            pa_threaded_mainloop_wait(loop);
-    }
+    const bool ok = connect_context() && connect_stream(rate, channels);
     if (!ok) drop_connection();
     failed = !ok;
     pa_threaded_mainloop_unlock(loop);
@@ -203,23 +203,16 @@ bool pulse_failed() {
     return failed.load();
 }
 
-// The frames heard now: as many more than when the server last said as the
-// clock has moved on since, but never beyond what the stream has been given.
-bool pulse_frames_played(int rate, uint64_t* frames) {
-    uint32_t count = 0;
-    uint64_t played = 0, counter = 0, written = 0;
-    do {
-        count = said_count.load(std::memory_order_acquire);
-        played = said_played.load(std::memory_order_relaxed);
-        counter = said_counter.load(std::memory_order_relaxed);
-        written = said_written.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-    } while ((count & 1) != 0 || count != said_count.load(std::memory_order_relaxed));
-    if (count == 0) return false;
-    const uint64_t since = (SDL_GetPerformanceCounter() - counter) * static_cast<uint64_t>(rate) /
-                           SDL_GetPerformanceFrequency();
+// The song's frames heard now: as many more than when the server last said as
+// the clock has moved on since, but never beyond what the stream has been
+// given, less the silence before the song. The server's time already has its
+// latency taken off.
+bool pulse_frames_heard(int rate, int64_t* frames) {
+    uint64_t since = 0, played = 0, written = 0;
+    if (!said.read(rate, &since, &played, &written)) return false;
     const uint64_t heard = played * static_cast<uint64_t>(rate) / 1000000u + since;
-    *frames = heard < written ? heard : written;
+    *frames = static_cast<int64_t>(heard < written ? heard : written) -
+              static_cast<int64_t>(silence_written.load());
     return true;
 }
 
@@ -233,5 +226,10 @@ void pulse_close() {
     loop = nullptr;
     loop_raised = false;
 }
+
+} // namespace
+
+const SoundOutput server_output = {pulse_open, pulse_start, pulse_failed, pulse_frames_heard,
+                                   pulse_close};
 
 } // namespace vantor

@@ -1,19 +1,18 @@
-// The live sound output: the song rendered by the player inside SDL's audio
-// callback, or on a stream of a PulseAudio server's (live_pulse.cpp) when one
-// runs and no SDL driver is asked for. The callback renders in short chunks and
-// notes the song position at the end of each; the position the program reads
-// is the one of the chunk the device is playing at that moment, not the one of
-// what has just been rendered ahead: the server says what it has played; for
-// SDL's devices it is estimated from when the callback last ran. Everything
-// the callback shares with the main thread is read and written under the
-// device lock (the server's main loop lock).
+// The live sound output: the song as the player renders it, played on a
+// stream of the desktop's sound server of the program's own when one runs and
+// no SDL driver is asked for, through SDL's drivers otherwise (the two
+// back-ends of live_sound_output.h). The output takes the song in short chunks
+// whose song positions are noted; the position the program reads is the one
+// of the chunk being heard at that moment, not the one of what has just been
+// taken ahead: the server says what it has played; for SDL's devices it is
+// estimated from when the callback last ran.
 //
 // A device can go away while the show plays (the sound server stops, the
-// headphones are gone): SDL then stops calling back and reports the device
-// stopped. The show must not stand still, so from then on the position runs
-// on the clock, with the song rendered into nothing to keep up with it, and
-// the default device is opened again every second; once one opens, the song
-// goes on there from where the clock has got to.
+// headphones are gone): it then stops taking the song. The show must not stand
+// still, so from then on the position runs on the clock, with the song
+// rendered into nothing to keep up with it, and the output is opened again
+// every second; once it opens, the song goes on there from where the clock
+// has got to.
 //
 // The song is mixed ahead on a thread of its own into a ring that the output
 // only copies from: the output's thread then never waits for the player, and
@@ -28,30 +27,23 @@
 #include "music/player.h"
 #include "music/sound.h"
 #include "platform/live/live.h"
-#include "platform/live/live_pulse.h"
+#include "platform/live/live_sound_output.h"
 
 namespace vantor {
 
 namespace {
 
-SDL_AudioDeviceID device = 0;
-bool audio_subsystem = false;
+const SoundOutput* output = nullptr; // the back-end in use, or none
 bool freed = false;
 uint32_t loaded_handle = 0;
 int rate = 44100;
 int channels = 2;
-uint32_t device_buffer_frames = 0; // one buffer of the device, in frames
-SDL_AudioSpec wanted{};
-// The sound goes to a PulseAudio server on a stream of its own. The stream's
-// first frame is the song's frame stream_song_base, after stream_silence
-// frames of silence written before the song played.
-bool through_server = false;
-uint32_t server_buffer_frames = 11025;
-uint32_t server_most_frames = 44100;
+// The first frame of the song the output was given is the song's frame
+// stream_song_base.
 uint64_t stream_song_base = 0;
 
-// The device went away: the position follows the clock from the frame heard
-// then, until a device opens again.
+// The output went away: the position follows the clock from the frame heard
+// then, until the output opens again.
 bool device_lost = false;
 uint64_t lost_heard = 0;
 uint64_t lost_counter = 0;
@@ -80,13 +72,6 @@ std::atomic<uint64_t> frames_rendered{0};
 // a busy machine can keep the main thread waiting while it holds one, and the
 // output would wait with it and run dry.
 std::atomic<bool> playing{false};
-std::atomic<uint64_t> stream_silence{0};
-// What the last callback of SDL's device said, written by its thread alone
-// and read whole (the count is odd while it writes).
-std::atomic<uint32_t> callback_count{0};
-std::atomic<uint64_t> callback_frames{0};  // frames taken before its block
-std::atomic<uint64_t> callback_block{0};   // frames in its block
-std::atomic<uint64_t> callback_counter{0}; // performance counter when it ran
 uint64_t last_heard = 0; // the position never runs backwards (main thread)
 
 // Mixes one chunk more into the ring, noting its position, if the ring has
@@ -113,8 +98,8 @@ int mixer_main(void*) {
     return 0;
 }
 
-// The next frames of the song, from the ring, into out. By the output only,
-// or with no device calling back.
+// The next frames of the song, from the ring, into out. By the output's
+// thread only, or by the main thread while no output takes the song.
 void render_frames(int16_t* out, uint32_t frames) {
     const uint32_t ch = static_cast<uint32_t>(channels);
     for (uint32_t done = 0; done < frames;) {
@@ -137,39 +122,17 @@ void render_frames(int16_t* out, uint32_t frames) {
     }
 }
 
-void audio_callback(void*, Uint8* stream, int length) {
-    int16_t* out = reinterpret_cast<int16_t*>(stream);
-    const uint32_t frames = static_cast<uint32_t>(length) / (2u * static_cast<uint32_t>(channels));
-    const uint32_t count = callback_count.load(std::memory_order_relaxed);
-    callback_count.store(count + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    callback_counter.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
-    callback_frames.store(frames_rendered.load(std::memory_order_relaxed),
-                          std::memory_order_relaxed);
-    callback_block.store(frames, std::memory_order_relaxed);
-    callback_count.store(count + 2, std::memory_order_release);
-    if (!playing.load(std::memory_order_acquire)) {
-        SDL_memset(stream, 0, static_cast<size_t>(length));
-        return;
-    }
-    render_frames(out, frames);
-}
-
-void server_fill(int16_t* out, uint32_t frames) {
+// What the output takes: silence until the song plays, the song after.
+bool fill(int16_t* out, uint32_t frames) {
     if (!playing.load(std::memory_order_acquire)) {
         std::memset(out, 0, frames * 2u * static_cast<uint32_t>(channels));
-        stream_silence.fetch_add(frames);
-        return;
+        return false;
     }
     render_frames(out, frames);
+    return true;
 }
 
-bool output_open() {
-    return through_server || device != 0;
-}
-
-// The frame the device is playing now: the last callback's block starts once
-// the buffer ahead of it has played, and frames follow at the output rate.
+// The frame the output is playing now.
 uint64_t frame_heard_now() {
     if (device_lost) {
         const uint64_t elapsed = SDL_GetPerformanceCounter() - lost_counter;
@@ -178,35 +141,12 @@ uint64_t frame_heard_now() {
         if (heard > last_heard) last_heard = heard;
         return last_heard;
     }
+    int64_t played = 0;
+    if (!output->frames_heard(rate, &played)) return last_heard;
     // The frame a position read now belongs to reaches the screen a refresh
     // later: report the sound heard then.
-    const uint64_t lead = static_cast<uint64_t>(live_present_lead_ms() * rate / 1000.0);
-    if (through_server) {
-        uint64_t played = 0;
-        if (!pulse_frames_played(rate, &played)) return last_heard;
-        played += lead;
-        const uint64_t silence = stream_silence.load();
-        const uint64_t heard = stream_song_base + (played > silence ? played - silence : 0);
-        if (heard > last_heard) last_heard = heard;
-        return last_heard;
-    }
-    uint32_t count = 0;
-    uint64_t counter = 0, taken = 0, block = 0;
-    do {
-        count = callback_count.load(std::memory_order_acquire);
-        counter = callback_counter.load(std::memory_order_relaxed);
-        taken = callback_frames.load(std::memory_order_relaxed);
-        block = callback_block.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-    } while ((count & 1) != 0 || count != callback_count.load(std::memory_order_relaxed));
-    if (count == 0) return last_heard;
-    const uint64_t elapsed = SDL_GetPerformanceCounter() - counter;
-    uint64_t since = elapsed * static_cast<uint64_t>(rate) / SDL_GetPerformanceFrequency();
-    // A device that is late with its next callback has not got further than
-    // the block it was given.
-    if (since > block) since = block;
-    const uint64_t at = taken + since + lead;
-    const uint64_t heard = at > device_buffer_frames ? at - device_buffer_frames : 0;
+    played += static_cast<int64_t>(live_present_lead_ms() * rate / 1000.0);
+    const uint64_t heard = stream_song_base + (played > 0 ? static_cast<uint64_t>(played) : 0);
     if (heard > last_heard) last_heard = heard;
     return last_heard;
 }
@@ -222,37 +162,19 @@ uint32_t position_heard() {
     return marks[(heard / CHUNK_FRAMES) % MARK_COUNT].load(std::memory_order_relaxed);
 }
 
-// A stream on the server whose first frame is the next one to be rendered.
-bool open_stream() {
+// Opens the output, paused, with its first frame the next one to be rendered.
+bool open_output(const SoundOutput& chosen) {
     stream_song_base = frames_rendered.load();
-    stream_silence = 0;
-    return pulse_open(rate, channels, server_buffer_frames, server_most_frames, server_fill);
+    return chosen.open(rate, channels, fill);
 }
 
-SDL_AudioDeviceID open_device() {
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device takes, so the
-    // callback always renders at the rate and channel count asked for.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &have, 0);
-    if (id == 0) return 0;
-    // A sound card plays a buffer after the one being filled; the file and
-    // null drivers take each block as it is filled, with nothing queued ahead.
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const bool queued =
-        !driver || (std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0);
-    device_buffer_frames = queued ? have.samples : 0;
-    return id;
-}
-
-// While the show plays: notices a device that went away, keeps the song up
-// with the clock meanwhile, and moves to a device that opens again.
+// While the show plays: notices an output that went away, keeps the song up
+// with the clock meanwhile, and opens it again once it can.
 void follow_device() {
     const uint64_t now = SDL_GetPerformanceCounter();
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     if (!device_lost) {
-        if (through_server ? !pulse_failed()
-                           : SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED)
-            return;
+        if (!output->failed()) return;
         lost_heard = frame_heard_now();
         lost_counter = now;
         last_reopen_counter = now;
@@ -265,21 +187,9 @@ void follow_device() {
     while (frames_rendered.load() <= heard) render_frames(scratch, CHUNK_FRAMES);
     if (now - last_reopen_counter < frequency) return;
     last_reopen_counter = now;
-    if (through_server) {
-        if (!open_stream()) return;
-        device_lost = false;
-        pulse_start();
-        return;
-    }
-    const SDL_AudioDeviceID fresh = open_device();
-    if (fresh == 0) return;
-    // The old device's callback has stopped for good; closing it joins its
-    // thread.
-    SDL_CloseAudioDevice(device);
-    device = fresh;
-    callback_count = 0;
+    if (!open_output(*output)) return;
     device_lost = false;
-    SDL_PauseAudioDevice(device, 0);
+    output->start();
 }
 
 } // namespace
@@ -289,40 +199,21 @@ uint32_t sound_version() {
 }
 
 bool sound_init(int frequency, int flags) {
-    if (output_open() || freed) return false;
+    if (output || freed) return false;
     rate = frequency;
     channels = sound_channels(flags);
-    // A server holds a quarter of a second ahead: it says how much it holds,
-    // so the pictures follow the sound all the same, and with less a busy
-    // machine lets it run dry now and then. Should it run dry all the same,
-    // it holds more, up to a second. (With half a second the server's word on
-    // what it has played was off by up to 0.2 s at times.)
-    server_buffer_frames = static_cast<uint32_t>(frequency / 4);
-    server_most_frames = static_cast<uint32_t>(frequency);
+    // The one place the back-end is chosen: the server's stream says what it
+    // has played, so it comes first, unless another SDL driver is asked for.
     const char* asked = SDL_getenv("SDL_AUDIODRIVER");
-    if ((!asked || !*asked || std::strcmp(asked, "pulseaudio") == 0) && open_stream()) {
-        through_server = true;
-        return true;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    audio_subsystem = true;
-    wanted = SDL_AudioSpec{};
-    wanted.freq = frequency;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = 1024;
-    wanted.callback = audio_callback;
-    device = open_device();
-    if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audio_subsystem = false;
-        return false;
-    }
-    return true;
+    if ((!asked || !*asked || std::strcmp(asked, "pulseaudio") == 0) && open_output(server_output))
+        output = &server_output;
+    else if (open_output(sdl_output))
+        output = &sdl_output;
+    return output != nullptr;
 }
 
 uint32_t sound_load_song(const uint8_t* image, uint32_t size) {
-    if (!output_open() || freed) return 0;
+    if (!output || freed) return 0;
     if (!mixing) mixing = SDL_CreateMutex();
     if (!mixing || mixer) return 0;
     // Nothing plays the song before sound_play, which starts the mixer.
@@ -332,15 +223,12 @@ uint32_t sound_load_song(const uint8_t* image, uint32_t size) {
 }
 
 void sound_start() {
-    if (!output_open() || freed) return;
-    if (through_server)
-        pulse_start();
-    else
-        SDL_PauseAudioDevice(device, 0);
+    if (!output || freed) return;
+    output->start();
 }
 
 void sound_play(uint32_t handle) {
-    if (!output_open() || freed || handle == 0 || handle != loaded_handle) return;
+    if (!output || freed || handle == 0 || handle != loaded_handle) return;
     if (!mixer) {
         mixer_stop = false;
         mixer = SDL_CreateThread(mixer_main, "vantor-mixer", nullptr);
@@ -354,7 +242,7 @@ void sound_play(uint32_t handle) {
 
 uint32_t sound_position(uint32_t handle) {
     if (freed) return SOUND_NO_POSITION;
-    if (!output_open() || handle == 0 || handle != loaded_handle) return 0;
+    if (!output || handle == 0 || handle != loaded_handle) return 0;
     if (!playing) return 0;
     follow_device();
     return position_heard();
@@ -362,14 +250,9 @@ uint32_t sound_position(uint32_t handle) {
 
 void sound_free() {
     freed = true;
-    // Stopping the server's loop ends its calls to the fill function.
-    if (through_server) pulse_close();
-    through_server = false;
-    if (device != 0) {
-        // Closing waits for a running callback, so the player is free after.
-        SDL_CloseAudioDevice(device);
-        device = 0;
-    }
+    // Closing the output ends its calls to fill, so the player is free after.
+    if (output) output->close();
+    output = nullptr;
     if (mixer) {
         mixer_stop = true;
         SDL_WaitThread(mixer, nullptr);
@@ -378,8 +261,6 @@ void sound_free() {
     player_unload();
     playing = false;
     loaded_handle = 0;
-    if (audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio_subsystem = false;
 }
 
 } // namespace vantor

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     char message[256];
     switch (parse_live_command_line(argc, argv, &options, message, sizeof message)) {
     case LiveCommand::help:
-        std::fputs(live_usage, stdout);
+        write_live_usage(stdout);
         return 0;
     case LiveCommand::version:
         std::puts("vantor " VANTOR_VERSION);

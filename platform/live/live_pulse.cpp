@@ -168,6 +168,8 @@ bool connect_stream(int rate, int channels) {
 
 // Opens a paused stream, dropping one that failed; false when there is no
 // server or it refuses.
+} // namespace
+
 bool pulse_open(int rate, int channels, SoundFill fill_function) {
     if (!loop) {
         loop = pa_threaded_mainloop_new();
@@ -226,10 +228,5 @@ void pulse_close() {
     loop = nullptr;
     loop_raised = false;
 }
-
-} // namespace
-
-const SoundOutput server_output = {pulse_open, pulse_start, pulse_failed, pulse_frames_heard,
-                                   pulse_close};
 
 } // namespace vantor

@@ -33,11 +33,27 @@ namespace vantor {
 
 namespace {
 
-const SoundOutput* output = nullptr; // the back-end in use, or none
+// The back-end in use: the sound server's stream, SDL's device, or none yet.
+enum class Output { none, server, sdl };
+Output output = Output::none;
 bool freed = false;
 uint32_t loaded_handle = 0;
 int rate = 44100;
 int channels = 2;
+
+void start_output() {
+    output == Output::server ? pulse_start() : sdl_start();
+}
+
+bool output_failed() {
+    return output == Output::server ? pulse_failed() : sdl_failed();
+}
+
+bool output_frames_heard(int64_t* frames) {
+    return output == Output::server ? pulse_frames_heard(rate, frames)
+                                    : sdl_frames_heard(rate, frames);
+}
+
 // The first frame of the song the output was given is the song's frame
 // stream_song_base.
 uint64_t stream_song_base = 0;
@@ -142,7 +158,7 @@ uint64_t frame_heard_now() {
         return last_heard;
     }
     int64_t played = 0;
-    if (!output->frames_heard(rate, &played)) return last_heard;
+    if (!output_frames_heard(&played)) return last_heard;
     // The frame a position read now belongs to reaches the screen a refresh
     // later: report the sound heard then.
     played += static_cast<int64_t>(live_present_lead_ms() * rate / 1000.0);
@@ -163,9 +179,10 @@ uint32_t position_heard() {
 }
 
 // Opens the output, paused, with its first frame the next one to be rendered.
-bool open_output(const SoundOutput& chosen) {
+bool open_output(Output way) {
     stream_song_base = frames_rendered.load();
-    return chosen.open(rate, channels, fill);
+    return way == Output::server ? pulse_open(rate, channels, fill)
+                                 : sdl_open(rate, channels, fill);
 }
 
 // While the show plays: notices an output that went away, keeps the song up
@@ -174,7 +191,7 @@ void follow_device() {
     const uint64_t now = SDL_GetPerformanceCounter();
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     if (!device_lost) {
-        if (!output->failed()) return;
+        if (!output_failed()) return;
         lost_heard = frame_heard_now();
         lost_counter = now;
         last_reopen_counter = now;
@@ -187,9 +204,9 @@ void follow_device() {
     while (frames_rendered.load() <= heard) render_frames(scratch, CHUNK_FRAMES);
     if (now - last_reopen_counter < frequency) return;
     last_reopen_counter = now;
-    if (!open_output(*output)) return;
+    if (!open_output(output)) return;
     device_lost = false;
-    output->start();
+    start_output();
 }
 
 } // namespace
@@ -199,21 +216,21 @@ uint32_t sound_version() {
 }
 
 bool sound_init(int frequency, int flags) {
-    if (output || freed) return false;
+    if (output != Output::none || freed) return false;
     rate = frequency;
     channels = sound_channels(flags);
     // The one place the back-end is chosen: the server's stream says what it
     // has played, so it comes first, unless another SDL driver is asked for.
     const char* asked = SDL_getenv("SDL_AUDIODRIVER");
-    if ((!asked || !*asked || std::strcmp(asked, "pulseaudio") == 0) && open_output(server_output))
-        output = &server_output;
-    else if (open_output(sdl_output))
-        output = &sdl_output;
-    return output != nullptr;
+    if ((!asked || !*asked || std::strcmp(asked, "pulseaudio") == 0) && open_output(Output::server))
+        output = Output::server;
+    else if (open_output(Output::sdl))
+        output = Output::sdl;
+    return output != Output::none;
 }
 
 uint32_t sound_load_song(const uint8_t* image, uint32_t size) {
-    if (!output || freed) return 0;
+    if (output == Output::none || freed) return 0;
     if (!mixing) mixing = SDL_CreateMutex();
     if (!mixing || mixer) return 0;
     // Nothing plays the song before sound_play, which starts the mixer.
@@ -223,12 +240,12 @@ uint32_t sound_load_song(const uint8_t* image, uint32_t size) {
 }
 
 void sound_start() {
-    if (!output || freed) return;
-    output->start();
+    if (output == Output::none || freed) return;
+    start_output();
 }
 
 void sound_play(uint32_t handle) {
-    if (!output || freed || handle == 0 || handle != loaded_handle) return;
+    if (output == Output::none || freed || handle == 0 || handle != loaded_handle) return;
     if (!mixer) {
         mixer_stop = false;
         mixer = SDL_CreateThread(mixer_main, "vantor-mixer", nullptr);
@@ -242,7 +259,7 @@ void sound_play(uint32_t handle) {
 
 uint32_t sound_position(uint32_t handle) {
     if (freed) return SOUND_NO_POSITION;
-    if (!output || handle == 0 || handle != loaded_handle) return 0;
+    if (output == Output::none || handle == 0 || handle != loaded_handle) return 0;
     if (!playing) return 0;
     follow_device();
     return position_heard();
@@ -251,8 +268,9 @@ uint32_t sound_position(uint32_t handle) {
 void sound_free() {
     freed = true;
     // Closing the output ends its calls to fill, so the player is free after.
-    if (output) output->close();
-    output = nullptr;
+    if (output == Output::server) pulse_close();
+    if (output == Output::sdl) sdl_close();
+    output = Output::none;
     if (mixer) {
         mixer_stop = true;
         SDL_WaitThread(mixer, nullptr);

@@ -15,24 +15,30 @@ namespace vantor {
 // until the song plays (false), the song's next frames after (true).
 using SoundFill = bool (*)(int16_t* out, uint32_t frames);
 
-// The choice is made at run time (a server may or may not be running), so the
-// two back-ends are reached through one table each rather than at link time.
-struct SoundOutput {
-    // Opens the output paused, at the rate and channel count asked for; false
-    // when it cannot. Again after a failure, in place of the stream or device
-    // that failed.
-    bool (*open)(int rate, int channels, SoundFill fill);
-    void (*start)();
-    // The stream or the device went away.
-    bool (*failed)();
-    // The frames of the song heard now, counted from the output's opening
-    // and the silence before the song left out; fewer than zero while the
-    // first ones are still on their way. False while the output has not said.
-    // It takes no lock the output's thread waits for: that thread never waits
-    // for the caller's.
-    bool (*frames_heard)(int rate, int64_t* frames);
-    void (*close)();
-};
+// Each back-end has the same five procedures, pulse_* for the server and
+// sdl_* for SDL. Whether a server runs is known only at run time, so
+// live_sound.cpp picks one at sound_init and calls it in one place.
+//
+// open: opens the output paused, at the rate and channel count asked for;
+// false when it cannot. Again after a failure, in place of the stream or
+// device that failed.
+// failed: the stream or the device went away.
+// frames_heard: the frames of the song heard now, counted from the output's
+// opening and the silence before the song left out; fewer than zero while the
+// first ones are still on their way. False while the output has not said. It
+// takes no lock the output's thread waits for: that thread never waits for
+// the caller's.
+bool pulse_open(int rate, int channels, SoundFill fill);
+void pulse_start();
+bool pulse_failed();
+bool pulse_frames_heard(int rate, int64_t* frames);
+void pulse_close();
+
+bool sdl_open(int rate, int channels, SoundFill fill);
+void sdl_start();
+bool sdl_failed();
+bool sdl_frames_heard(int rate, int64_t* frames);
+void sdl_close();
 
 // What an output's thread last said of its progress, with the performance
 // counter then: written by that thread alone and read whole by another without
@@ -71,8 +77,5 @@ struct OutputReport {
         return true;
     }
 };
-
-extern const SoundOutput server_output;
-extern const SoundOutput sdl_output;
 
 } // namespace vantor

@@ -44,6 +44,8 @@ SDL_AudioDeviceID open_device() {
     return id;
 }
 
+} // namespace
+
 bool sdl_open(int rate, int channels, SoundFill fill_function) {
     if (!audio_subsystem) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -103,9 +105,5 @@ void sdl_close() {
     if (audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_subsystem = false;
 }
-
-} // namespace
-
-const SoundOutput sdl_output = {sdl_open, sdl_start, sdl_failed, sdl_frames_heard, sdl_close};
 
 } // namespace vantor

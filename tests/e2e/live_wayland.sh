@@ -178,10 +178,20 @@ press_start
 open_demo 640 $((400 + title_bar))
 echo "doubled window ${ww}x${wh} at $wx,$wy"
 [ "$ww" = 640 ] && [ "$wh" = $((400 + title_bar)) ] || fail "doubled window ${ww}x${wh}"
-screenshot "$shots/doubled.png"
-convert "$shots/doubled.png" -crop 640x400+$wx+$((wy + title_bar)) +repage "$shots/doubled_area.png"
-convert "$shots/doubled_area.png" -sample 50% -sample 200% "$shots/doubled_blocks.png"
-differing=$(compare -metric AE "$shots/doubled_area.png" "$shots/doubled_blocks.png" null: 2>&1)
+# The pointer, which pressed START, is moved off the window: compositors
+# that draw it into their screenshots (weston 14) would put it on the picture.
+move 0 0
+# Pixels off the picture's 2x2 grid in a screenshot of the doubled window.
+off_grid() {
+  screenshot "$shots/doubled.png"
+  convert "$shots/doubled.png" -crop 640x400+$wx+$((wy + title_bar)) +repage "$shots/doubled_area.png"
+  convert "$shots/doubled_area.png" -sample 50% -sample 200% "$shots/doubled_blocks.png"
+  compare -metric AE "$shots/doubled_area.png" "$shots/doubled_blocks.png" null: 2>&1
+}
+# The pointer leaves with the compositor's next repaint.
+on_grid() { [ "$(off_grid)" = 0 ]; }
+wait_until 10 on_grid
+differing=$(off_grid)
 echo "doubled: $differing pixels off the 2x2 grid"
 [ "$differing" = 0 ] || fail "the doubled picture is not made of 2x2 squares"
 click $((wx + ww - 16)) $((wy + title_bar / 2))

@@ -32,6 +32,11 @@ void update_washer_glows();
 // Every point into washer_screen_x/y and washer_depth, with the shared angles
 // and offsets.
 void project_washer_points();
+// Both ways of doing it, for their comparison: in long double, and in double
+// where that gives the same ints for sure; project_washer_points takes the
+// second where long double is done in software.
+void project_washer_points_extended();
+void project_washer_points_checked();
 // Projects, then draws the ring band by band (far glows before the inner wall,
 // near glows last).
 void draw_washer();

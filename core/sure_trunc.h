@@ -130,7 +130,8 @@ inline bool trunc_near(Near x, int32_t& out) {
 
 // The long double value rounded to float, when both ends of its reach round to
 // one float: rounding never decreases, so the value between them rounds to it
-// too.
+// too. A zero comes back as +0 whatever the sign of the long double one: the
+// scenes only add, multiply and truncate these floats on their way to ints.
 inline bool float_near(Near x, float& out) {
     const double reach = near_reach(x);
     const float low = static_cast<float>(x.v - reach);

@@ -133,7 +133,7 @@ void build_glow_rest() {
 
 } // namespace
 
-void update_washer_glows() {
+void update_washer_glows_extended() {
     if (!glow_rest_ready) build_glow_rest();
     for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
         const int32_t r = trunc_i32(sinl((ld(scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
@@ -168,6 +168,63 @@ void project_washer_points_extended() {
         washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
         washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
     }
+}
+
+namespace {
+
+// The glow tables rounded to double, with their bounds.
+struct GlowNear {
+    Near cos_b, sin_b, lift;
+};
+GlowNear glow_near[WASHER_POINTS];
+Near step_sine_near[64];
+bool glow_near_ready = false;
+
+} // namespace
+
+// The same in double with bounds (core/sure_trunc.h); a glow the bounds leave
+// open takes the long double way.
+void update_washer_glows_checked() {
+    if (!glow_rest_ready) build_glow_rest();
+    if (!glow_near_ready) {
+        for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i)
+            glow_near[i] = {rounded(glow_rest[i].cos_b), rounded(glow_rest[i].sin_b),
+                            rounded(glow_rest[i].lift)};
+        for (int step = 0; step < 64; ++step) step_sine_near[step] = rounded(glow_step_sine[step]);
+        glow_near_ready = true;
+    }
+    const Near slow = exact(scene_time2) * exact(0.125);
+    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
+        const GlowNear& g = glow_near[i];
+        WasherPoint& p = washer_points[i];
+        int32_t r, step;
+        float x, y, z;
+        if (trunc_near(near_sin((slow + exact(i)) * exact(PI) * exact(0.25)) * exact(16.0) +
+                           exact(120.0),
+                       r) &&
+            trunc_near(exact(4 * i) + exact(scene_time), step) &&
+            float_near(g.cos_b * exact(r), x) &&
+            float_near(exact(15.0) - step_sine_near[step & 63] * exact(15.0) + g.lift * exact(20.0),
+                       y) &&
+            float_near(g.sin_b * exact(r), z)) {
+            p = {x, y, z};
+            continue;
+        }
+        const GlowRest& rest = glow_rest[i];
+        const int32_t lr =
+            trunc_i32(sinl((ld(scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
+        const int32_t ls = trunc_i32(ld(4 * i) + scene_time) & 63;
+        p.x = static_cast<float>(rest.cos_b * lr);
+        p.y = static_cast<float>(15.0 - glow_step_sine[ls] * 15.0 + rest.lift * 20.0);
+        p.z = static_cast<float>(rest.sin_b * lr);
+    }
+}
+
+void update_washer_glows() {
+    if constexpr (SOFTWARE_LONG_DOUBLE)
+        update_washer_glows_checked();
+    else
+        update_washer_glows_extended();
 }
 
 namespace {

@@ -147,15 +147,23 @@ TEST(CheckedScenesWave, SwirlGlowPlaces) {
     EXPECT_EQ(differ, 0);
 }
 
-// The ring and the glows under the scene's own angles and offsets, over its
-// clock at 60 and 50 fps, both ways of spinning, and steeper tilts.
+// The glows over the scene's clock at 60 and 50 fps and beyond, then the ring
+// and the glows projected under the scene's own angles and offsets, both ways
+// of spinning, and steeper tilts.
 TEST_F(CheckedScenes, WasherProjection) {
     int differ = 0;
     for (int k = 0; k < 6000; ++k) {
         const double t = k < 4000 ? k * (k % 2 ? 53.0 / 50 : 53.0 / 60) : (k - 4000) * 0.7313;
         scene_time = static_cast<float>(t * 1.2);
         scene_time2 = static_cast<float>(t * 0.7);
-        update_washer_glows();
+        update_washer_glows_extended();
+        const std::vector<WasherPoint> glows(washer_points + WASHER_FIRST_GLOW,
+                                             washer_points + WASHER_POINTS);
+        update_washer_glows_checked();
+        if (std::memcmp(glows.data(), washer_points + WASHER_FIRST_GLOW,
+                        sizeof(WasherPoint) * glows.size()) != 0 &&
+            ++differ < 5)
+            ADD_FAILURE() << "glows at time " << t;
         const long double a = static_cast<long double>(scene_time) * PI, b = a * 0.015625;
         offset_x = static_cast<float>(std::cos(b) * 26.0);
         offset_y = static_cast<float>(std::sin(a / 48.0) * 10.0);

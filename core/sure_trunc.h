@@ -3,6 +3,8 @@
 // IEEE: WebAssembly, arm64) each of its operations costs a library call; the
 // x87 does them in hardware and keeps the long double code.
 #pragma once
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,6 +39,105 @@ inline bool sure_trunc(double a, double e, int32_t& out) {
 inline double sum_error(double a, double b) {
     const double s = a + b, bb = s - a;
     return (a - (s - bb)) + (b - bb);
+}
+
+// A long double expression followed in double, with a bound on how far apart
+// the two are: the value the expression has in long double (either kind: the
+// x87's 64-bit significand or the 128-bit format's 113 bits) lies within e of
+// v. Each operation adds its own rounding: the double result's and the long
+// double result's together are within |result| x 2^-52 (plus DBL_MIN for a
+// result too small to be normal). The bound, itself worked out in double
+// from positive terms, is enlarged by 2^-30 of it, more than its own few
+// roundings could take off. An infinite or NaN bound decides nothing.
+struct Near {
+    double v = 0.0, e = 0.0;
+};
+
+namespace near_detail {
+inline double grown(double bound) {
+    return bound * (1.0 + 0x1p-30);
+}
+inline double rounding(double v) {
+    return std::fabs(v) * 0x1p-52 + DBL_MIN;
+}
+} // namespace near_detail
+
+// A value the long double expression holds exactly: an int (below 2^53), a
+// float, or a double constant (which long double takes over unchanged).
+inline Near exact(double x) {
+    return {x, 0.0};
+}
+inline Near exact(float x) {
+    return {x, 0.0};
+}
+inline Near exact(int32_t x) {
+    return {static_cast<double>(x), 0.0};
+}
+Near exact(long double) = delete; // a long double is rounded(), never exact
+// A long double value, rounded to double.
+inline Near rounded(long double x) {
+    const double v = static_cast<double>(x);
+    return {v, near_detail::rounding(v)};
+}
+
+inline Near operator+(Near a, Near b) {
+    const double v = a.v + b.v;
+    return {v, near_detail::grown(a.e + b.e + near_detail::rounding(v))};
+}
+inline Near operator-(Near a, Near b) {
+    const double v = a.v - b.v;
+    return {v, near_detail::grown(a.e + b.e + near_detail::rounding(v))};
+}
+// |AB - ab| <= |a| eb + |b| ea + ea eb for A within ea of a, B within eb of b.
+inline Near operator*(Near a, Near b) {
+    const double v = a.v * b.v;
+    return {v, near_detail::grown(std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e +
+                                  near_detail::rounding(v))};
+}
+// |A/B - a/b| <= (ea + |a/b| eb) / (|b| - eb), when |b| > eb.
+inline Near operator/(Near a, Near b) {
+    const double v = a.v / b.v, room = std::fabs(b.v) - b.e;
+    if (!(room > 0.0)) return {v, std::numeric_limits<double>::infinity()};
+    return {v, near_detail::grown((a.e + std::fabs(v) * b.e) / room + near_detail::rounding(v))};
+}
+
+// sin and cos of arguments below 2^12 in size. The double functions are within
+// one unit in the last place (2^-53 for results up to 1), the long double ones
+// within a few of theirs (the x87's reduction by its 66-bit pi loses at most
+// 2^-54 there); both move no more than their argument does. 2^-50 covers the
+// two libraries.
+inline Near near_sin(Near x) {
+    const double v = std::sin(x.v);
+    if (!(std::fabs(x.v) < 4096.0)) return {v, std::numeric_limits<double>::infinity()};
+    return {v, near_detail::grown(x.e + 0x1p-50)};
+}
+inline Near near_cos(Near x) {
+    const double v = std::cos(x.v);
+    if (!(std::fabs(x.v) < 4096.0)) return {v, std::numeric_limits<double>::infinity()};
+    return {v, near_detail::grown(x.e + 0x1p-50)};
+}
+
+// The long double value's reach: twice its bound, and never less than 2^-49
+// of v, so that v +- reach, rounded to double, still bracket the value.
+inline double near_reach(Near x) {
+    return 2.0 * std::max(x.e, std::fabs(x.v) * 0x1p-50);
+}
+
+// trunc_i32 of the long double value, when every value in reach truncates alike.
+inline bool trunc_near(Near x, int32_t& out) {
+    return sure_trunc(x.v, near_reach(x), out);
+}
+
+// The long double value rounded to float, when both ends of its reach round to
+// one float: rounding never decreases, so the value between them rounds to it
+// too. A zero comes back as +0 whatever the sign of the long double one: the
+// scenes only add, multiply and truncate these floats on their way to ints.
+inline bool float_near(Near x, float& out) {
+    const double reach = near_reach(x);
+    const float low = static_cast<float>(x.v - reach);
+    if (!(low == static_cast<float>(x.v + reach))) return false;
+    out = low;
+    return true;
 }
 
 // The shortcuts below give the long double expression's result on every target

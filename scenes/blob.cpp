@@ -4,6 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/side_logo.h"
@@ -81,7 +82,7 @@ void weld_blob_vertices() {
 // The sines follow a vertex's rest y (three of them) or rest z (one) and the
 // time alone: each is worked out once per frame for every y and z the rest
 // points hold, with the same expressions, so the same values.
-void morph_blob() {
+void morph_blob_extended() {
     const long double t = scene_time;
     constexpr int SPAN = 512;
     int32_t low_y = 0, high_y = 0, low_z = 0, high_z = 0;
@@ -123,6 +124,69 @@ void morph_blob() {
                           trunc_i32(r.y + 20 * std::sin((r.z + t) * LPI / 65)),
                           trunc_i32(r.z + 10 * std::sin(a / 50))};
     }
+}
+
+namespace {
+
+// One vertex as morph_blob_extended moves it, without tables.
+Vec3i morphed(const Vec3i& r, long double t) {
+    const long double a = (r.y + t) * LPI;
+    const int32_t x1 = trunc_i32((1 + std::sin(a / 60) / 3) * r.x);
+    return {trunc_i32(x1 + 20 * std::sin(a / 80)),
+            trunc_i32(r.y + 20 * std::sin((r.z + t) * LPI / 65)),
+            trunc_i32(r.z + 10 * std::sin(a / 50))};
+}
+
+} // namespace
+
+// The same in double, sines included, each value with its bound (core/sure_trunc.h);
+// a vertex whose truncations the bounds leave open takes the long double way.
+// The per-frame tables hold 1 + sin(a / 60) / 3, 20 sin(a / 80) and
+// 10 sin(a / 50) by rest y, and 20 sin((z + t) pi / 65) by rest z.
+void morph_blob_checked() {
+    const long double t = scene_time;
+    const Near nt = exact(scene_time), pi = exact(PI);
+    constexpr int SPAN = 512;
+    int32_t low_y = 0, high_y = 0, low_z = 0, high_z = 0;
+    for (int i = 0; i < blob_vertex_count; ++i) {
+        const Vec3i& r = blob_rest_points[i];
+        if (i == 0 || r.y < low_y) low_y = r.y;
+        if (i == 0 || r.y > high_y) high_y = r.y;
+        if (i == 0 || r.z < low_z) low_z = r.z;
+        if (i == 0 || r.z > high_z) high_z = r.z;
+    }
+    const bool tabled = int64_t{high_y} - low_y < SPAN && int64_t{high_z} - low_z < SPAN;
+    static Near by_y[SPAN][3], by_z[SPAN];
+    if (tabled) {
+        for (int j = 0; j <= high_y - low_y; ++j) {
+            const Near a = (exact(low_y + j) + nt) * pi;
+            by_y[j][0] = exact(1) + near_sin(a / exact(60)) / exact(3);
+            by_y[j][1] = exact(20) * near_sin(a / exact(80));
+            by_y[j][2] = exact(10) * near_sin(a / exact(50));
+        }
+        for (int j = 0; j <= high_z - low_z; ++j)
+            by_z[j] = exact(20) * near_sin((exact(low_z + j) + nt) * pi / exact(65));
+    }
+    for (int i = 0; i < blob_vertex_count; ++i) {
+        const Vec3i& r = blob_rest_points[i];
+        if (tabled) {
+            const Near* s = by_y[r.y - low_y];
+            int32_t x1, x, y, z;
+            if (trunc_near(s[0] * exact(r.x), x1) && trunc_near(exact(x1) + s[1], x) &&
+                trunc_near(exact(r.y) + by_z[r.z - low_z], y) && trunc_near(exact(r.z) + s[2], z)) {
+                blob_points[i] = {x, y, z};
+                continue;
+            }
+        }
+        blob_points[i] = morphed(r, t);
+    }
+}
+
+void morph_blob() {
+    if constexpr (SOFTWARE_LONG_DOUBLE)
+        morph_blob_checked();
+    else
+        morph_blob_extended();
 }
 
 void draw_blob() {

@@ -29,7 +29,13 @@ void run_blob_scene();
 // Merges equal points of blob_corners into blob_rest_points and points the
 // face entries (corner numbers until then) at them.
 void weld_blob_vertices();
+// Moves blob_rest_points into blob_points by scene_time. Both ways of doing
+// it, for their comparison: in long double, and in double where that gives the
+// same ints for sure; morph_blob takes the second where long double is done in
+// software.
 void morph_blob();
+void morph_blob_extended();
+void morph_blob_checked();
 void draw_blob();
 
 // Fires the next white flash once pos has passed it, one per frame.

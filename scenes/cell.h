@@ -18,7 +18,13 @@ extern int32_t cell_mode; // blend mode of the cell: 0 opaque, 1 half-transparen
 void prepare_cell_scene();
 void run_cell_scene();
 void build_flat_grid();
+// The cell's points for scene_time. Both ways of doing it, for their
+// comparison: in long double, and in double where that gives the same ints for
+// sure; build_cell_points takes the second where long double is done in
+// software.
 void build_cell_points();
+void build_cell_points_extended();
+void build_cell_points_checked();
 // k >= 8.0: the joined layout (544 triangles); below: the split one (512).
 void build_cell_faces(float k);
 void draw_cell();

@@ -54,7 +54,7 @@ bool coil_rest_ready = false;
 // Each ring's angle, tube radius and helix angle and each column's angle are
 // worked out once per ring and column rather than once per vertex: the same
 // expressions, so the same values.
-void build_coil_vertices() {
+void build_coil_vertices_extended() {
     const long double radius = coil_radius;
     long double sin_b[COIL_AROUND], cos_b[COIL_AROUND];
     KEEP_LOOP
@@ -86,6 +86,94 @@ void build_coil_vertices() {
     }
     coil_rest_ready = true;
 }
+
+namespace {
+
+// What the double way takes from the ring and the column alone, worked out
+// once from the long double values: the tube radius and 1 + cos b.
+float ring_angle[COIL_RINGS];
+Near ring_radius[COIL_RINGS];
+Near column_around[COIL_AROUND];
+bool coil_near_ready = false;
+
+// Ring m's points as the long double way has them.
+void coil_ring_extended(int m, long double radius) {
+    const float a = ring_angle[m];
+    const long double r = 30 * std::sin(static_cast<long double>(a));
+    const long double q = coil_twist * static_cast<long double>(a);
+    const long double sin_q = std::sin(q), cos_q = std::cos(q);
+    const long double rs = r * sin_q, rc = r * cos_q;
+    const long double qs = radius * sin_q, qc = radius * cos_q;
+    for (int n = 0; n < COIL_AROUND; ++n) {
+        const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
+        const long double around = 1 + std::cos(static_cast<long double>(b));
+        const int i = COIL_AROUND * m + n;
+        coil_points[i] = {trunc_float_of_product_sum<false>(rs, around, qs, 0.7), coil_rest_y[i],
+                          trunc_float_of_product_sum<false>(rc, around, qc, 0.7)};
+    }
+}
+
+} // namespace
+
+// The same in double with bounds (core/sure_trunc.h), the helix angle's sine and
+// cosine included; a ring whose points the bounds leave open takes the long
+// double way. The first call goes the long double way throughout and keeps
+// what never changes.
+void build_coil_vertices_checked() {
+    if (!coil_near_ready) {
+        build_coil_vertices_extended();
+        for (int m = 0; m < COIL_RINGS; ++m) {
+            const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
+            ring_angle[m] = a;
+            ring_radius[m] = rounded(30 * std::sin(static_cast<long double>(a)));
+        }
+        KEEP_LOOP
+        for (int n = 0; n < COIL_AROUND; ++n) {
+            const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
+            column_around[n] = rounded(1 + std::cos(static_cast<long double>(b)));
+        }
+        coil_near_ready = true;
+        return;
+    }
+    const Near radius = exact(coil_radius), twist = exact(coil_twist), k = exact(0.7);
+    for (int m = 0; m < COIL_RINGS; ++m) {
+        const Near q = twist * exact(ring_angle[m]);
+        const Near sin_q = near_sin(q), cos_q = near_cos(q);
+        const Near rs = ring_radius[m] * sin_q, rc = ring_radius[m] * cos_q;
+        const Near qs = radius * sin_q, qc = radius * cos_q;
+        bool sure = true;
+        for (int n = 0; n < COIL_AROUND && sure; ++n) {
+            const int i = COIL_AROUND * m + n;
+            coil_texcoords[i] = {9 * n, 16 * m};
+            float x = 0.0f, z = 0.0f;
+            sure = float_near((rs * column_around[n] + qs) * k, x) &&
+                   float_near((rc * column_around[n] + qc) * k, z);
+            if (sure) coil_points[i] = {trunc_i32_double(x), coil_rest_y[i], trunc_i32_double(z)};
+        }
+        if (!sure) coil_ring_extended(m, static_cast<long double>(coil_radius));
+    }
+}
+
+void build_coil_vertices() {
+    if constexpr (SOFTWARE_LONG_DOUBLE)
+        build_coil_vertices_checked();
+    else
+        build_coil_vertices_extended();
+}
+
+template <bool Checked> int32_t coil_wave_y(float c) {
+    if constexpr (Checked) {
+        const Near s = exact(c) * exact(PI);
+        int32_t y;
+        if (trunc_near(exact(20) * near_sin(s / exact(160)) * near_sin(s / exact(80)) + exact(100),
+                       y))
+            return y;
+    }
+    const long double s = static_cast<long double>(c) * PI;
+    return trunc_i32(20 * std::sin(s / 160) * std::sin(s / 80) + 100);
+}
+template int32_t coil_wave_y<false>(float);
+template int32_t coil_wave_y<true>(float);
 
 void build_coil_triangles() {
     build_ring_triangles(coil_triangles, COIL_AROUND, COIL_RINGS);
@@ -181,8 +269,7 @@ void run_coil_scene() {
 
         float c = wave_phase;
         for (int32_t x = wave_offset; x < wave_offset + 650; x += 10) {
-            const long double s = static_cast<long double>(c) * PI;
-            const int32_t y = trunc_i32(20 * std::sin(s / 160) * std::sin(s / 80) + 100);
+            const int32_t y = coil_wave_y(c);
             draw_glow_sprite(x, y, static_cast<int16_t>(glow), 0, 0, 0, flare_sprite);
             c = c + 10.0f;
         }

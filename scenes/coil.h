@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/sure_trunc.h"
+
 #include "engine/transform.h"
 
 namespace vantor {
@@ -30,7 +32,16 @@ extern const int16_t coil_shake_cues[COIL_CUE_COUNT];
 void prepare_coil_scene();
 void run_coil_scene();
 
+// The coil's points for coil_radius and coil_twist. Both ways of doing it, for
+// their comparison: in long double, and in double where that gives the same
+// ints for sure; build_coil_vertices takes the second where long double is
+// done in software (after a first call the long double way).
 void build_coil_vertices();
+void build_coil_vertices_extended();
+void build_coil_vertices_checked();
+// The height of the glow wave at phase c: trunc(20 sin(c pi / 160) sin(c pi / 80) + 100),
+// in long double or (Checked) in double where that is sure to give the same.
+template <bool Checked = SOFTWARE_LONG_DOUBLE> int32_t coil_wave_y(float c);
 void build_coil_triangles();
 void draw_coil();
 

@@ -7,6 +7,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/mesh.h"
@@ -21,11 +22,10 @@ namespace vantor {
 alignas(64) uint32_t ring_texture[256 * 256];
 alignas(64) uint32_t shell_texture[256 * 256];
 int32_t finale_sink = 0;
+int32_t ring_screen_x[RING_ENTRIES], ring_screen_y[RING_ENTRIES];
 
 namespace {
-constexpr int RING_ENTRIES = 132; // 3 rings of 33, one unused, 32 dots
 float ring_x[RING_ENTRIES], ring_y[RING_ENTRIES], ring_z[RING_ENTRIES];
-int32_t ring_screen_x[RING_ENTRIES], ring_screen_y[RING_ENTRIES];
 constexpr int SHELL_POINTS = 289; // 17 x 17
 constexpr int SHELL_TRIANGLES = 512;
 Vec3i shell_points[SHELL_POINTS];
@@ -144,19 +144,60 @@ void project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_
     ring_screen_y[e] = trunc_i32(static_cast<long double>(y4) * 800 / depth);
 }
 
+// The same in double with bounds (core/sure_trunc.h): the products of floats
+// are exact in double, the sums and the quotients carry their bounds; an entry
+// the bounds leave open takes the long double way.
+bool project_ring_entry_checked(int e, float sin_x, float cos_x, float sin_y, float cos_y,
+                                float sin_z, float cos_z) {
+    const Near x = exact(ring_x[e]), y = exact(ring_y[e]), z = exact(ring_z[e]);
+    float x1, z1, y2, z2, x3, y3, x4, y4, z4, depth;
+    int32_t sx, sy;
+    if (!(float_near(x * exact(cos_y) + z * exact(sin_y), x1) &&
+          float_near(z * exact(cos_y) - x * exact(sin_y), z1) &&
+          float_near(y * exact(cos_x) - exact(z1) * exact(sin_x), y2) &&
+          float_near(y * exact(sin_x) + exact(z1) * exact(cos_x), z2) &&
+          float_near(exact(x1) * exact(cos_z) - exact(y2) * exact(sin_z), x3) &&
+          float_near(exact(x1) * exact(sin_z) + exact(y2) * exact(cos_z), y3) &&
+          float_near(exact(x3) + exact(offset_x), x4) &&
+          float_near(exact(y3) + exact(offset_y), y4) &&
+          float_near(exact(z2) + exact(offset_z), z4) &&
+          float_near(exact(800) - exact(3) * exact(z4), depth) &&
+          trunc_near(exact(x4) * exact(800) / exact(depth), sx) &&
+          trunc_near(exact(y4) * exact(800) / exact(depth), sy)))
+        return false;
+    ring_screen_x[e] = sx;
+    ring_screen_y[e] = sy;
+    return true;
+}
+
 void set_corner(int k, int e, int32_t u, int32_t v) {
     tex_triangle[k] = {ring_screen_x[e] + 160, ring_screen_y[e] + 100, u, v};
 }
 
 } // namespace
 
-void draw_rings() {
+template <bool Checked> void project_rings() {
     const long double p = PI;
+    // The dots lie on ring 0 pulled towards the centre; the four groups pulse
+    // an eighth of a period apart: four divisors, each the same expression.
+    float divisor[4];
+    for (int g = 0; g < 4; ++g)
+        divisor[g] =
+            f32(3 * std::sin((g * 8 + static_cast<long double>(scene_time)) * p * 0.03125) + 4);
     for (int i = 0; i < 32; ++i) {
-        // The dots lie on ring 0 pulled towards the centre; the four groups
-        // pulse an eighth of a period apart.
-        const float d = f32(
-            3 * std::sin(((i & 3) * 8 + static_cast<long double>(scene_time)) * p * 0.03125) + 4);
+        const float d = divisor[i & 3];
+        if constexpr (Checked) {
+            // Quotients of floats in double with bounds (core/sure_trunc.h).
+            float x, y, z;
+            if (float_near(exact(ring_x[i]) / exact(d), x) &&
+                float_near(exact(ring_y[i]) / exact(d), y) &&
+                float_near(exact(ring_z[i]) / exact(d), z)) {
+                ring_x[100 + i] = x;
+                ring_y[100 + i] = y;
+                ring_z[100 + i] = z;
+                continue;
+            }
+        }
         ring_x[100 + i] = f32(static_cast<long double>(ring_x[i]) / d);
         ring_y[100 + i] = f32(static_cast<long double>(ring_y[i]) / d);
         ring_z[100 + i] = f32(static_cast<long double>(ring_z[i]) / d);
@@ -169,8 +210,18 @@ void draw_rings() {
                 cos_y = f32(std::cos(static_cast<long double>(ay)));
     const float sin_z = f32(std::sin(static_cast<long double>(az))),
                 cos_z = f32(std::cos(static_cast<long double>(az)));
-    for (int e = 0; e < RING_ENTRIES; ++e)
-        if (e != 99) project_ring_entry(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z);
+    for (int e = 0; e < RING_ENTRIES; ++e) {
+        if (e == 99) continue;
+        if (Checked && project_ring_entry_checked(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z))
+            continue;
+        project_ring_entry(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z);
+    }
+}
+template void project_rings<false>();
+template void project_rings<true>();
+
+void draw_rings() {
+    project_rings();
     for (int e = 100; e < RING_ENTRIES; ++e)
         draw_glow_sprite(ring_screen_x[e] + 160, ring_screen_y[e] + 100, 20, 0, 1, 1, flare_sprite);
     for (int l = 0; l < 2; ++l) {

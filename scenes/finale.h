@@ -3,15 +3,25 @@
 #pragma once
 #include <cstdint>
 
+#include "core/sure_trunc.h"
+
 namespace vantor {
 
 alignas(64) extern uint32_t ring_texture[256 * 256];
 alignas(64) extern uint32_t shell_texture[256 * 256];
 extern int32_t finale_sink; // added to offset_z once the song nears its end
+// Where the ring entries (3 rings of 33, one unused, then 32 dots) land on the
+// screen, relative to its centre.
+inline constexpr int RING_ENTRIES = 132;
+extern int32_t ring_screen_x[RING_ENTRIES], ring_screen_y[RING_ENTRIES];
 
 void prepare_finale_scene();
 void run_finale_scene();
 void build_ring_points();
+// Places the dots for scene_time and projects every ring entry with the shared
+// angles and offsets: in long double, or (Checked) in double where that is sure
+// to give the same ints. draw_rings projects, then draws.
+template <bool Checked = SOFTWARE_LONG_DOUBLE> void project_rings();
 void draw_rings();
 void build_shell_vertices();
 void build_shell_triangles();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gen/effects.h"
@@ -72,19 +73,49 @@ void darken_swirl_picture() {
     }
 }
 
-void draw_swirl_glows(uint8_t variant) {
-    const ld t = swirl_time;
+template <bool Checked>
+void swirl_glow_places(uint8_t variant, float time, int32_t* xs, int32_t* ys) {
+    const ld t = time;
     const int32_t r = trunc_i32(sinl(t * PI / 25.0) * 30.0 + 40.0);
+    // In double with bounds (core/sure_trunc.h): the wave and the two sines of
+    // the glow's angle; a glow the bounds leave open takes the long double way.
+    const Near nt = exact(time), pi = exact(PI);
+    Near swing;
+    if constexpr (Checked)
+        swing = near_sin(nt * pi / exact(variant == 0 ? 6.0 : 18.0)) * exact(10.0);
     for (int i = 0; i < 60; ++i) {
+        if constexpr (Checked) {
+            const Near n = exact(i) + nt;
+            const Near wave =
+                (variant == 0 ? near_sin(n * pi * exact(0.125)) : near_sin(n * pi / exact(10.0))) *
+                    exact(15.0) +
+                exact(r) + swing;
+            int32_t d;
+            if (trunc_near(wave, d)) {
+                const Near angle = (nt * exact(2.0) + exact(i)) * pi / exact(10.0);
+                if (trunc_near(near_cos(angle) * exact(d) + exact(160.0), xs[i]) &&
+                    trunc_near(near_sin(angle) * exact(d) + exact(100.0), ys[i]))
+                    continue;
+            }
+        }
         const ld wave = variant == 0
                             ? sinl((i + t) * PI * 0.125) * 15.0 + r + sinl(t * PI / 6.0) * 10.0
                             : sinl((i + t) * PI / 10.0) * 15.0 + r + sinl(t * PI / 18.0) * 10.0;
         const int32_t d = trunc_i32(wave);
         const ld angle = (t * 2.0 + i) * PI / 10.0;
-        const int32_t x = trunc_i32(cosl(angle) * d + 160.0);
-        const int32_t y = trunc_i32(sinl(angle) * d + 100.0);
+        xs[i] = trunc_i32(cosl(angle) * d + 160.0);
+        ys[i] = trunc_i32(sinl(angle) * d + 100.0);
+    }
+}
+template void swirl_glow_places<false>(uint8_t, float, int32_t*, int32_t*);
+template void swirl_glow_places<true>(uint8_t, float, int32_t*, int32_t*);
+
+void draw_swirl_glows(uint8_t variant) {
+    int32_t xs[60], ys[60];
+    swirl_glow_places(variant, swirl_time, xs, ys);
+    for (int i = 0; i < 60; ++i) {
         const uint8_t blue_shift = static_cast<uint8_t>(variant == 0 ? (i & 1) : (i & 7));
-        draw_glow_sprite(x, y, 25, static_cast<uint8_t>(i & 3), static_cast<uint8_t>(i & 2),
+        draw_glow_sprite(xs[i], ys[i], 25, static_cast<uint8_t>(i & 3), static_cast<uint8_t>(i & 2),
                          blue_shift, flare_sprite);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/frame.h"
+#include "core/sure_trunc.h"
 
 namespace vantor {
 
@@ -32,5 +33,9 @@ void run_swirl_scene(uint8_t variant, int32_t start);
 [[gnu::noinline]] void darken_swirl_picture();            // frame_buffer through swirl_dim_table
 [[gnu::noinline]] void draw_swirl_glows(uint8_t variant); // the sixty glows at swirl_time
 [[gnu::noinline]] void draw_swirl_rays();                 // frame_buffer's rays into echo_image
+// Where the sixty glows of a variant go at a time: in long double, or (Checked)
+// in double where that is sure to give the same ints.
+template <bool Checked = SOFTWARE_LONG_DOUBLE>
+void swirl_glow_places(uint8_t variant, float time, int32_t* xs, int32_t* ys);
 
 } // namespace vantor

@@ -4,6 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/mesh.h"
@@ -132,7 +133,7 @@ void build_glow_rest() {
 
 } // namespace
 
-void update_washer_glows() {
+void update_washer_glows_extended() {
     if (!glow_rest_ready) build_glow_rest();
     for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
         const int32_t r = trunc_i32(sinl((ld(scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
@@ -145,7 +146,7 @@ void update_washer_glows() {
     }
 }
 
-void project_washer_points() {
+void project_washer_points_extended() {
     const double rz = angle_z * PI / 128.0, rx = angle_x * PI / 128.0, ry = angle_y * PI / 128.0;
     const long double cz = std::cos(rz), sz = std::sin(rz);
     const long double cx = std::cos(rx), sx = std::sin(rx);
@@ -167,6 +168,134 @@ void project_washer_points() {
         washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
         washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
     }
+}
+
+namespace {
+
+// The glow tables rounded to double, with their bounds.
+struct GlowNear {
+    Near cos_b, sin_b, lift;
+};
+GlowNear glow_near[WASHER_POINTS];
+Near step_sine_near[64];
+bool glow_near_ready = false;
+
+} // namespace
+
+// The same in double with bounds (core/sure_trunc.h); a glow the bounds leave
+// open takes the long double way.
+void update_washer_glows_checked() {
+    if (!glow_rest_ready) build_glow_rest();
+    if (!glow_near_ready) {
+        for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i)
+            glow_near[i] = {rounded(glow_rest[i].cos_b), rounded(glow_rest[i].sin_b),
+                            rounded(glow_rest[i].lift)};
+        for (int step = 0; step < 64; ++step) step_sine_near[step] = rounded(glow_step_sine[step]);
+        glow_near_ready = true;
+    }
+    const Near slow = exact(scene_time2) * exact(0.125);
+    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
+        const GlowNear& g = glow_near[i];
+        WasherPoint& p = washer_points[i];
+        int32_t r, step;
+        float x, y, z;
+        if (trunc_near(near_sin((slow + exact(i)) * exact(PI) * exact(0.25)) * exact(16.0) +
+                           exact(120.0),
+                       r) &&
+            trunc_near(exact(4 * i) + exact(scene_time), step) &&
+            float_near(g.cos_b * exact(r), x) &&
+            float_near(exact(15.0) - step_sine_near[step & 63] * exact(15.0) + g.lift * exact(20.0),
+                       y) &&
+            float_near(g.sin_b * exact(r), z)) {
+            p = {x, y, z};
+            continue;
+        }
+        const GlowRest& rest = glow_rest[i];
+        const int32_t lr =
+            trunc_i32(sinl((ld(scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
+        const int32_t ls = trunc_i32(ld(4 * i) + scene_time) & 63;
+        p.x = static_cast<float>(rest.cos_b * lr);
+        p.y = static_cast<float>(15.0 - glow_step_sine[ls] * 15.0 + rest.lift * 20.0);
+        p.z = static_cast<float>(rest.sin_b * lr);
+    }
+}
+
+void update_washer_glows() {
+    if constexpr (SOFTWARE_LONG_DOUBLE)
+        update_washer_glows_checked();
+    else
+        update_washer_glows_extended();
+}
+
+namespace {
+
+// Point i as the long double way projects it.
+void project_washer_point(int i, long double cz, long double sz, long double cx, long double sx,
+                          long double cy, long double sy) {
+    const WasherPoint& p = washer_points[i];
+    const float x1 = static_cast<float>(p.x * cz - p.y * sz);
+    const float y1 = static_cast<float>(p.x * sz + p.y * cz);
+    const float y2 = static_cast<float>(y1 * cx - p.z * sx);
+    const float z1 = static_cast<float>(y1 * sx + p.z * cx);
+    const float x2 = static_cast<float>(x1 * cy - z1 * sy);
+    const float z2 = static_cast<float>(x1 * sy + z1 * cy);
+    const float x3 = static_cast<float>(x2 + static_cast<long double>(offset_x));
+    const float y3 = static_cast<float>(y2 + static_cast<long double>(offset_y));
+    const float z3 = static_cast<float>(z2 + static_cast<long double>(offset_z));
+    washer_depth[i] = trunc_i32(z3);
+    float w = static_cast<float>((270.0 - static_cast<long double>(z3)) / 300.0);
+    if (w == 0.0f) w = 1.0f;
+    washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
+    washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
+}
+
+// (float)(a x c + b x s) in double with bounds, if they decide it.
+bool turned(float a, const Near& c, float b, const Near& s, float& out) {
+    return float_near(exact(a) * c + exact(b) * s, out);
+}
+
+} // namespace
+
+// The same in double with bounds (core/sure_trunc.h); the sines and cosines are
+// of double angles, so long double holds their double values exactly. A point
+// the bounds leave open takes the long double way.
+void project_washer_points_checked() {
+    const double rz = angle_z * PI / 128.0, rx = angle_x * PI / 128.0, ry = angle_y * PI / 128.0;
+    const double cz = std::cos(rz), sz = std::sin(rz);
+    const double cx = std::cos(rx), sx = std::sin(rx);
+    const double cy = std::cos(ry), sy = std::sin(ry);
+    const Near ncz = exact(cz), nsz = exact(sz), ncx = exact(cx), nsx = exact(sx);
+    const Near ncy = exact(cy), nsy = exact(sy);
+    // a x c - b x s is a x c + b x (-s) to the bit: negation is exact.
+    const Near msz = exact(-sz), msx = exact(-sx), msy = exact(-sy);
+    for (int i = 0; i < WASHER_POINTS; ++i) {
+        const WasherPoint& p = washer_points[i];
+        float x1, y1, y2, z1, x2, z2, x3, y3, z3, w, q;
+        int32_t sx_i, sy_i;
+        if (turned(p.x, ncz, p.y, msz, x1) && turned(p.x, nsz, p.y, ncz, y1) &&
+            turned(y1, ncx, p.z, msx, y2) && turned(y1, nsx, p.z, ncx, z1) &&
+            turned(x1, ncy, z1, msy, x2) && turned(x1, nsy, z1, ncy, z2) &&
+            float_near(exact(x2) + exact(offset_x), x3) &&
+            float_near(exact(y2) + exact(offset_y), y3) &&
+            float_near(exact(z2) + exact(offset_z), z3) &&
+            float_near((exact(270.0) - exact(z3)) / exact(300.0), q)) {
+            w = q == 0.0f ? 1.0f : q;
+            if (trunc_near(exact(x3) / exact(w), sx_i) && trunc_near(exact(y3) / exact(w), sy_i)) {
+                washer_depth[i] = trunc_i32_double(z3);
+                washer_screen_x[i] = sx_i;
+                washer_screen_y[i] = sy_i;
+                continue;
+            }
+        }
+        project_washer_point(i, cz, sz, cx, sx, cy, sy);
+    }
+}
+
+void project_washer_points() {
+    if constexpr (SOFTWARE_LONG_DOUBLE)
+        project_washer_points_checked();
+    else
+        project_washer_points_extended();
 }
 
 void draw_washer() {

@@ -27,11 +27,21 @@ extern int32_t washer_depth[WASHER_POINTS];
 void prepare_washer_scene();
 void run_washer_scene();
 
-// The glow points from scene_time and scene_time2.
+// The glow points from scene_time and scene_time2. Both ways of doing it, for
+// their comparison: in long double, and in double where that gives the same
+// floats for sure; update_washer_glows takes the second where long double is
+// done in software.
 void update_washer_glows();
+void update_washer_glows_extended();
+void update_washer_glows_checked();
 // Every point into washer_screen_x/y and washer_depth, with the shared angles
 // and offsets.
 void project_washer_points();
+// Both ways of doing it, for their comparison: in long double, and in double
+// where that gives the same ints for sure; project_washer_points takes the
+// second where long double is done in software.
+void project_washer_points_extended();
+void project_washer_points_checked();
 // Projects, then draws the ring band by band (far glows before the inner wall,
 // near glows last).
 void draw_washer();

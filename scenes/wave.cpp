@@ -6,6 +6,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/raster.h"
@@ -37,7 +38,7 @@ void prepare_wave_scene() {
     build_wave_grid();
 }
 
-void update_wave_heights() {
+void update_wave_heights_extended() {
     const long double s = scene_time;
     const long double p = PI;
     for (int r = 0; r <= 16; ++r) {
@@ -49,6 +50,44 @@ void update_wave_heights() {
             grid_points[33 * r + c].z =
                 trunc_i32(amplitude * std::sin((c + s) * p * 0.0625) * across);
     }
+}
+
+namespace {
+
+// One vertex's height at row r and column c, as the long double way has it.
+int32_t wave_height(int r, int c, long double s) {
+    const long double p = PI;
+    const long double amplitude = std::sin((2 * r + s) * p * 0.015625) * 40.0 + 70.0;
+    const long double across = std::cos(r * p * 0.125);
+    return trunc_i32(amplitude * std::sin((c + s) * p * 0.0625) * across);
+}
+
+} // namespace
+
+// The same in double with bounds (core/sure_trunc.h): the column's sine once per
+// frame for all rows; a height the bounds leave open takes the long double way.
+void update_wave_heights_checked() {
+    const long double s = scene_time;
+    const Near ns = exact(scene_time), p = exact(PI);
+    Near along[33];
+    for (int c = 0; c <= 32; ++c) along[c] = near_sin((exact(c) + ns) * p * exact(0.0625));
+    for (int r = 0; r <= 16; ++r) {
+        const Near amplitude =
+            near_sin((exact(2 * r) + ns) * p * exact(0.015625)) * exact(40.0) + exact(70.0);
+        const Near across = near_cos(exact(r) * p * exact(0.125));
+        for (int c = 0; c <= 32; ++c) {
+            int32_t z;
+            if (!trunc_near(amplitude * along[c] * across, z)) z = wave_height(r, c, s);
+            grid_points[33 * r + c].z = z;
+        }
+    }
+}
+
+void update_wave_heights() {
+    if constexpr (SOFTWARE_LONG_DOUBLE)
+        update_wave_heights_checked();
+    else
+        update_wave_heights_extended();
 }
 
 void draw_grid(const uint32_t* texture) {

@@ -117,5 +117,74 @@ TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
     EXPECT_EQ(differ, 0) << "of " << cases;
 }
 
+// The bounds of the double values that follow long double expressions: for
+// operands spread over many sizes, with and without bounds of their own, the
+// long double result lies within the bound of the double one. Divisors
+// within their own bound of zero, and sines of arguments past 2^12, give an
+// infinite bound, or NaN once multiplied by 0: they decide nothing.
+TEST(Near, BoundsHoldTheLongDoubleResult) {
+    srand(11);
+    auto some = [] {
+        const int exponent = rand() % 40 - 20;
+        const long double x = std::ldexp(static_cast<long double>(rand()) / 32768 + 0.5L, exponent);
+        return rand() % 2 ? -x : x;
+    };
+    int outside = 0;
+    auto check = [&](const char* what, long double want, const Near& got) {
+        if (!std::isfinite(got.e)) return; // decides nothing
+        if (!(std::fabs(want - static_cast<long double>(got.v)) <=
+              static_cast<long double>(got.e)) &&
+            ++outside < 5)
+            ADD_FAILURE() << what << ": " << static_cast<double>(want) << " not within " << got.e
+                          << " of " << got.v;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        // A long double operand, as a table would hold it, and an exact one.
+        const long double a = opaque(some()) * opaque(some()), b = some();
+        const Near na = rounded(a), nb = exact(static_cast<double>(b));
+        const long double bb = static_cast<double>(b);
+        check("sum", a + bb, na + nb);
+        check("difference", a - bb, na - nb);
+        check("product", a * bb, na * nb);
+        check("quotient", a / bb, na / nb);
+        check("quotient by a rounded value", bb / a, nb / na);
+        check("sine", std::sin(opaque(a)), near_sin(na));
+        check("cosine", std::cos(opaque(a)), near_cos(na));
+        // Chains: the bounds grow with each step.
+        check("chain", std::sin(opaque((a + bb) * 3.1415926)) * 20 + 100,
+              near_sin((na + nb) * exact(3.1415926)) * exact(20) + exact(100));
+        const long double c = (a * bb - 7) / 3;
+        check("chain with a quotient", c * c + a,
+              (na * nb - exact(7)) / exact(3) * ((na * nb - exact(7)) / exact(3)) + na);
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(std::isinf((exact(1.0) / Near{1e-3, 2e-3}).e));
+    EXPECT_TRUE(std::isinf(near_sin(exact(5000.0)).e));
+}
+
+// What the decisions give on and next to a boundary: a value on an int, or
+// halfway between two floats, is left open even when it is exact (the reach
+// never shrinks below 2^-49 of the value); just off them it is decided.
+TEST(Near, DecisionsLeaveBoundariesOpen) {
+    int32_t n = 0;
+    EXPECT_TRUE(trunc_near(exact(2.5), n));
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(trunc_near(exact(-2.5), n));
+    EXPECT_EQ(n, -2);
+    EXPECT_FALSE(trunc_near(Near{3.0, 1e-20}, n)); // 2.99999... or 3
+    EXPECT_FALSE(trunc_near(exact(3.0), n));
+    EXPECT_FALSE(trunc_near(Near{0.5, 0.6}, n));
+    EXPECT_FALSE(trunc_near(exact(3e9), n)); // beyond the shortcut's range
+    float f = 0.0f;
+    EXPECT_TRUE(float_near(exact(0.1), f));
+    EXPECT_EQ(f, 0.1f);
+    const double halfway = 1.0 + 0x1p-24;
+    EXPECT_FALSE(float_near(exact(halfway), f));
+    EXPECT_TRUE(float_near(exact(halfway + 0x1p-40), f));
+    EXPECT_EQ(f, 1.0f + 0x1p-23f);
+    EXPECT_FALSE(float_near(Near{1.0, std::numeric_limits<double>::infinity()}, f));
+    EXPECT_FALSE(float_near(Near{std::numeric_limits<double>::quiet_NaN(), 0.0}, f));
+}
+
 } // namespace
 } // namespace vantor

@@ -1,0 +1,217 @@
+// The scenes' double ways against their long double ways, on whatever long
+// double this target has (x87 natively, 128-bit IEEE in the WebAssembly and
+// arm64 suites): over every scene time of the show and well beyond, the
+// points must come out the same, int for int.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/timeline.h"
+#include "scenes/blob.h"
+#include "scenes/cell.h"
+#include "scenes/coil.h"
+#include "scenes/finale.h"
+#include "scenes/swirl.h"
+#include "scenes/washer.h"
+#include "scenes/wave.h"
+#include "tests/scene_support.h"
+
+namespace vantor {
+namespace {
+
+class CheckedScenes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::precalculate_scenes_once();
+        saved_time = scene_time;
+        saved_time2 = scene_time2;
+    }
+    void TearDown() override {
+        scene_time = saved_time;
+        scene_time2 = saved_time2;
+        reset_scene_state();
+    }
+    float saved_time = 0.0f, saved_time2 = 0.0f;
+};
+
+bool same_points(const Vec3i* a, const Vec3i* b, int n) {
+    return std::memcmp(a, b, sizeof(Vec3i) * static_cast<size_t>(n)) == 0;
+}
+
+// Scene times a frame apart at 60 fps and at 50 fps over the scene's range,
+// a fine sweep of fractions, and whole numbers, whose products with pi are
+// the ones a table could share.
+std::vector<float> scene_times(float per_frame, int frames) {
+    std::vector<float> t;
+    for (int k = 0; k < frames; ++k) {
+        t.push_back(static_cast<float>(k * per_frame));
+        t.push_back(static_cast<float>(k * per_frame * 1.2));
+    }
+    for (int k = 0; k < 4000; ++k) t.push_back(static_cast<float>(k * 0.0371));
+    for (int k = -50; k < 1500; ++k) t.push_back(static_cast<float>(k));
+    return t;
+}
+
+TEST_F(CheckedScenes, BlobMorph) {
+    int differ = 0;
+    for (const float t : scene_times(0.9f, 1200)) {
+        scene_time = t;
+        morph_blob_extended();
+        std::vector<Vec3i> want(blob_points, blob_points + blob_vertex_count);
+        morph_blob_checked();
+        if (!same_points(blob_points, want.data(), blob_vertex_count) && ++differ < 5)
+            ADD_FAILURE() << "scene time " << t;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(CheckedScenes, CellPoints) {
+    int differ = 0;
+    for (const float t : scene_times(0.4f * 65 / 60, 1200)) {
+        scene_time = t;
+        build_cell_points_extended();
+        std::vector<Vec3i> want(cell_points, cell_points + CELL_POINTS);
+        const int32_t faces = cell_face_count;
+        build_cell_points_checked();
+        if ((!same_points(cell_points, want.data(), CELL_POINTS) || cell_face_count != faces) &&
+            ++differ < 5)
+            ADD_FAILURE() << "scene time " << t;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(CheckedScenes, WaveHeights) {
+    int differ = 0;
+    for (const float t : scene_times(0.4f, 1200)) {
+        scene_time = t;
+        update_wave_heights_extended();
+        std::vector<Vec3i> want(grid_points, grid_points + 561);
+        update_wave_heights_checked();
+        if (!same_points(grid_points, want.data(), 561) && ++differ < 5)
+            ADD_FAILURE() << "scene time " << t;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// Twists as the scene's sine gives them (6 to 8) and far beyond, with every
+// radius the pulse steps through.
+TEST_F(CheckedScenes, CoilVertices) {
+    const float saved_radius = coil_radius, saved_twist = coil_twist;
+    build_coil_vertices_checked(); // the first call keeps what never changes
+    int differ = 0;
+    for (int k = 0; k < 3000; ++k) {
+        coil_twist = k < 2000 ? static_cast<float>(std::sin(k * 0.0031) + 7.0)
+                              : static_cast<float>(-60.0 + 0.061 * k);
+        coil_radius = static_cast<float>(20 + 2 * (k % 14));
+        build_coil_vertices_extended();
+        std::vector<Vec3i> want(coil_points, coil_points + COIL_POINT_COUNT);
+        build_coil_vertices_checked();
+        if (!same_points(coil_points, want.data(), COIL_POINT_COUNT) && ++differ < 5)
+            ADD_FAILURE() << "twist " << coil_twist << " radius " << coil_radius;
+    }
+    EXPECT_EQ(differ, 0);
+    coil_radius = saved_radius;
+    coil_twist = saved_twist;
+    build_coil_vertices_extended();
+}
+
+// The wave's phase: the scene clock plus up to 650, in steps of 10.
+TEST(CheckedScenesWave, CoilWaveHeights) {
+    int differ = 0;
+    for (int k = -2000; k < 60000; ++k) {
+        const float c = k < 40000 ? static_cast<float>(k * 0.0517) : static_cast<float>(k - 40000);
+        if (coil_wave_y<true>(c) != coil_wave_y<false>(c) && ++differ < 5)
+            ADD_FAILURE() << "phase " << c;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// The frame count runs through both runs of the scene (some 1700 frames);
+// fractions too, for any other clock.
+TEST(CheckedScenesWave, SwirlGlowPlaces) {
+    int differ = 0;
+    for (int variant = 0; variant < 2; ++variant) {
+        for (int k = -100; k < 12000; ++k) {
+            const float t = k < 4000 ? static_cast<float>(k) : static_cast<float>(k * 0.3137);
+            int32_t want_x[60], want_y[60], got_x[60], got_y[60];
+            swirl_glow_places<false>(static_cast<uint8_t>(variant), t, want_x, want_y);
+            swirl_glow_places<true>(static_cast<uint8_t>(variant), t, got_x, got_y);
+            if ((std::memcmp(want_x, got_x, sizeof got_x) != 0 ||
+                 std::memcmp(want_y, got_y, sizeof got_y) != 0) &&
+                ++differ < 5)
+                ADD_FAILURE() << "variant " << variant << " time " << t;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// The glows over the scene's clock at 60 and 50 fps and beyond, then the ring
+// and the glows projected under the scene's own angles and offsets, both ways
+// of spinning, and steeper tilts.
+TEST_F(CheckedScenes, WasherProjection) {
+    int differ = 0;
+    for (int k = 0; k < 6000; ++k) {
+        const double t = k < 4000 ? k * (k % 2 ? 53.0 / 50 : 53.0 / 60) : (k - 4000) * 0.7313;
+        scene_time = static_cast<float>(t * 1.2);
+        scene_time2 = static_cast<float>(t * 0.7);
+        update_washer_glows_extended();
+        const std::vector<WasherPoint> glows(washer_points + WASHER_FIRST_GLOW,
+                                             washer_points + WASHER_POINTS);
+        update_washer_glows_checked();
+        if (std::memcmp(glows.data(), washer_points + WASHER_FIRST_GLOW,
+                        sizeof(WasherPoint) * glows.size()) != 0 &&
+            ++differ < 5)
+            ADD_FAILURE() << "glows at time " << t;
+        const long double a = static_cast<long double>(scene_time) * PI, b = a * 0.015625;
+        offset_x = static_cast<float>(std::cos(b) * 26.0);
+        offset_y = static_cast<float>(std::sin(a / 48.0) * 10.0);
+        offset_z = static_cast<float>(std::sin(b) * 25.0 - 38.0);
+        const float tilt = k < 4000 ? 6.0f : 60.0f;
+        angle_x =
+            static_cast<float>(std::sin(static_cast<long double>(scene_time2) * PI / 48.0) * tilt);
+        angle_y = static_cast<float>((k % 3 ? 1.5 : -1.5) * t);
+        angle_z = k < 4000 ? 0.0f : static_cast<float>(t * 0.37);
+        project_washer_points_extended();
+        std::vector<int32_t> want(washer_screen_x, washer_screen_x + WASHER_POINTS);
+        want.insert(want.end(), washer_screen_y, washer_screen_y + WASHER_POINTS);
+        want.insert(want.end(), washer_depth, washer_depth + WASHER_POINTS);
+        project_washer_points_checked();
+        std::vector<int32_t> got(washer_screen_x, washer_screen_x + WASHER_POINTS);
+        got.insert(got.end(), washer_screen_y, washer_screen_y + WASHER_POINTS);
+        got.insert(got.end(), washer_depth, washer_depth + WASHER_POINTS);
+        if (got != want && ++differ < 5) ADD_FAILURE() << "time " << t;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// The rings under the scene's own sway over its clock at 60 and 50 fps, as it
+// recedes, and under steeper angles.
+TEST_F(CheckedScenes, FinaleRings) {
+    int differ = 0;
+    for (int k = 0; k < 5000; ++k) {
+        const float t = k < 3000 ? static_cast<float>(k * (k % 2 ? 42.0 / 50 : 42.0 / 60))
+                                 : static_cast<float>((k - 3000) * 1.713);
+        scene_time = t;
+        const long double p = PI;
+        offset_x = static_cast<float>(120 * std::cos(t * p * 0.00390625));
+        offset_y = static_cast<float>(30 * std::sin(t * p / 96) + 40);
+        const long double s1 = std::sin(t * p * 0.015625);
+        offset_z = static_cast<float>(90 * s1 - (k % 5 == 0 ? 25 * (k % 400) : 0));
+        angle_x = static_cast<float>(6 * s1 - 20) * (k < 3000 ? 1.0f : 3.7f);
+        angle_y = t;
+        angle_z = k < 3000 ? 0.0f : t * 0.31f;
+        project_rings<false>();
+        std::vector<int32_t> want(ring_screen_x, ring_screen_x + RING_ENTRIES);
+        want.insert(want.end(), ring_screen_y, ring_screen_y + RING_ENTRIES);
+        project_rings<true>();
+        std::vector<int32_t> got(ring_screen_x, ring_screen_x + RING_ENTRIES);
+        got.insert(got.end(), ring_screen_y, ring_screen_y + RING_ENTRIES);
+        if (got != want && ++differ < 5) ADD_FAILURE() << "time " << t;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+} // namespace
+} // namespace vantor

@@ -86,6 +86,9 @@ TEST(LiveCommandLine, EachCase) {
     for (const CommandCase& c : cases) {
         std::vector<const char*> argv{"vantor"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
+        // A main's argv ends with a null pointer, and some C libraries'
+        // getopt_long look for it rather than at argc.
+        argv.push_back(nullptr);
         std::string joined;
         for (const char* a : c.args) joined += std::string(" ") + a;
         SCOPED_TRACE("vantor" + joined);
@@ -93,7 +96,7 @@ TEST(LiveCommandLine, EachCase) {
         got.start = true; // the parser must reset what it does not set
         char message[256] = "stale";
         const LiveCommand command = parse_live_command_line(
-            static_cast<int>(argv.size()), argv.data(), &got, message, sizeof message);
+            static_cast<int>(argv.size()) - 1, argv.data(), &got, message, sizeof message);
         ASSERT_EQ(command, c.command);
         if (command == LiveCommand::run) {
             EXPECT_EQ(got.fullscreen, c.expected.fullscreen);
@@ -111,7 +114,7 @@ TEST(LiveCommandLine, EachCase) {
 
 // The words are left in their order: main's argv is the caller's.
 TEST(LiveCommandLine, ArgumentsLeftAsTheyAre) {
-    const char* argv[] = {"vantor", "extra", "--start", "--", "more"};
+    const char* argv[] = {"vantor", "extra", "--start", "--", "more", nullptr};
     const std::vector<std::string> before(argv, argv + 5);
     LiveCommandLine options;
     char message[256];
@@ -157,7 +160,7 @@ TEST(LiveCommandLine, ReadmeShowsTheHelp) {
 }
 
 TEST(LiveCommandLine, TooSmallMessageBufferIsCutNotOverrun) {
-    const char* argv[] = {"vantor", "--rate", "123456789012345678901234567890"};
+    const char* argv[] = {"vantor", "--rate", "123456789012345678901234567890", nullptr};
     LiveCommandLine options;
     char message[41];
     message[40] = 'X';

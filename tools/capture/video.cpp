@@ -133,6 +133,14 @@ const AVSampleFormat* sample_formats(const AVCodec* c) {
 }
 #endif
 
+// Colour planes of half the width and half the height: 4:2:0, whatever the
+// format's layout (planar, semi-planar, with alpha, more bits).
+bool halves_chroma(AVPixelFormat p) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(p);
+    return d && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components >= 3 &&
+           d->log2_chroma_w == 1 && d->log2_chroma_h == 1;
+}
+
 bool in_list(const AVPixelFormat* list, AVPixelFormat p) {
     if (!list) return true;
     for (; *list != AV_PIX_FMT_NONE; ++list)
@@ -316,7 +324,7 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
     v->picture->height = s.height;
     if (av_frame_get_buffer(v->picture, 0) < 0) return refuse(v, "out of memory");
     v->own_yuv = v->video->pix_fmt == AV_PIX_FMT_YUV420P || v->video->pix_fmt == AV_PIX_FMT_YUV444P;
-    v->half_chroma = v->video->pix_fmt == AV_PIX_FMT_YUV420P;
+    v->half_chroma = v->own_yuv && halves_chroma(v->video->pix_fmt);
     v->paletted = v->video->pix_fmt == AV_PIX_FMT_PAL8 && codec->id == AV_CODEC_ID_GIF;
     if (v->own_yuv || v->paletted) return true;
     v->scaler = sws_getContext(
@@ -472,6 +480,10 @@ const char* video_pixel_format(const VideoSettings& s) {
     if (!c) return nullptr;
     const AVPixelFormat p = pick_pixel_format(c, s);
     return p == AV_PIX_FMT_NONE ? nullptr : av_get_pix_fmt_name(p);
+}
+
+bool video_halves_chroma(const char* pixel_format) {
+    return halves_chroma(av_get_pix_fmt(pixel_format));
 }
 
 bool video_open(VideoWriter* v, const VideoSettings& s) {

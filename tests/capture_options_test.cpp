@@ -302,7 +302,8 @@ TEST(CaptureOptions, TheExamplesAreCommandLinesTheToolTakes) {
     for (std::string line; std::getline(help, line);)
         if (line.rfind("  vantor-capture ", 0) == 0) examples.push_back(line.substr(17));
     for (const std::string& line : lines_of("tools/capture/vantor-capture.1"))
-        if (line.rfind(".B vantor-capture ", 0) == 0) examples.push_back(unescaped(line.substr(18)));
+        if (line.rfind(".B vantor-capture ", 0) == 0)
+            examples.push_back(unescaped(line.substr(18)));
     for (const std::string& line : lines_of("README.md"))
         if (line.rfind("build/tools/vantor-capture ", 0) == 0)
             examples.push_back(line.substr(27, line.find('#') - 27));

@@ -141,7 +141,8 @@ bool output(Run* run, Shot* s, uint64_t sound_until) {
 bool covers_slot(const Run& run, uint64_t from, uint64_t until) {
     const uint64_t per_second = static_cast<uint64_t>(run.clock_fps) * UNITS_PER_FRAME;
     const uint64_t fps = static_cast<uint64_t>(run.o->fps);
-    const uint64_t k = (from * fps + per_second - 1) / per_second; // the first slot at or after from
+    const uint64_t k =
+        (from * fps + per_second - 1) / per_second; // the first slot at or after from
     return k * per_second < until * fps;
 }
 
@@ -289,8 +290,9 @@ int finish(Run* run) {
         fail(run, "no frame was presented at or after %s at %d fps", mark, run->clock_fps);
     }
     char message[600];
-    if (!run->error[0] && !outputs_close(&run->outputs, run->frames_out,
-                                         run->end_units - run->first_units, message, sizeof message))
+    if (!run->error[0] &&
+        !outputs_close(&run->outputs, run->frames_out, run->end_units - run->first_units, message,
+                       sizeof message))
         fail(run, "%s", message);
     if (run->error[0]) {
         outputs_remove(&run->outputs);

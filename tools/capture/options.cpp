@@ -34,12 +34,14 @@ struct OptionRow {
     int CaptureOptions::*number = nullptr;
     const char* CaptureOptions::*text = nullptr;
     ShowMark CaptureOptions::*mark = nullptr;
-    int lo = 0, hi = 0;     // the range of a number
+    int lo = 0, hi = 0;    // the range of a number
     const char* help = ""; // lines, each ended by '\n'
 };
 
 using O = CaptureOptions;
 
+// A row a line or two, as the help reads.
+// clang-format off
 const OptionRow option_rows[] = {
     {.help = "What to capture:\n"},
     {.name = "from", .value = "MARK", .take = Take::mark, .mark = &O::from,
@@ -141,6 +143,7 @@ const OptionRow option_rows[] = {
      .help = "no progress bar and no summary on standard error\n"},
     {.name = "help", .short_name = 'h', .take = Take::help, .help = "show this text\n"},
 };
+// clang-format on
 constexpr int ROW_COUNT = sizeof option_rows / sizeof option_rows[0];
 
 const char USAGE_HEAD[] =
@@ -371,8 +374,9 @@ bool read_arguments(int argc, char** argv, Reading* r, bool* help) {
     int n = 0;
     for (int k = 0; k < ROW_COUNT; ++k)
         if (option_rows[k].name)
-            longs[n++] = {option_rows[k].name, option_rows[k].value ? required_argument : no_argument,
-                          nullptr, ROW_CODE + k};
+            longs[n++] = {option_rows[k].name,
+                          option_rows[k].value ? required_argument : no_argument, nullptr,
+                          ROW_CODE + k};
     optind = 0; // start afresh: the parser keeps state between calls
     opterr = 0; // the refusal is ours, one line
     for (;;) {

@@ -90,9 +90,9 @@ std::string capture_usage();
 
 // The options as the table lists them, for checking the manual page against.
 struct CaptureOptionName {
-    const char* name;        // without the dashes
-    char short_name;         // 0: none
-    const char* value;       // the value's name, nullptr: none
+    const char* name;  // without the dashes
+    char short_name;   // 0: none
+    const char* value; // the value's name, nullptr: none
 };
 std::vector<CaptureOptionName> capture_option_names();
 

@@ -58,10 +58,12 @@ bool prepare_png_dir(Outputs* out, char* message, size_t size) {
     const char* dir = out->o->png_dir;
     struct stat st;
     if (stat(dir, &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) return say(message, size, "%s exists and is not a directory", dir);
+        if (!S_ISDIR(st.st_mode))
+            return say(message, size, "%s exists and is not a directory", dir);
         const std::string first = std::string(dir) + "/00000.png";
         if (!out->o->force && exists(first.c_str()))
-            return say(message, size, "%s already holds frames; use --force to overwrite them", dir);
+            return say(message, size, "%s already holds frames; use --force to overwrite them",
+                       dir);
         if (access(dir, W_OK) != 0)
             return say(message, size, "cannot write into %s: %s", dir, std::strerror(errno));
         return true;

@@ -65,7 +65,8 @@ void progress_show(Progress* p, uint16_t position, const Recorded& r) {
     const CaptureClock::time_point now = CaptureClock::now();
     if (now - p->last < std::chrono::milliseconds(200)) return;
     p->last = now;
-    const double done = r.started && position != NO_POSITION ? stretch_done(p->rows, position) : 0.0;
+    const double done =
+        r.started && position != NO_POSITION ? stretch_done(p->rows, position) : 0.0;
     const double wall = seconds(now - p->started_at);
     // The speed of the recording alone: reaching --from is not recording.
     double speed = 0.0;

@@ -19,9 +19,9 @@ struct Progress {
 
 // What a run recorded, for the bar and the summary.
 struct Recorded {
-    bool started = false;   // the stretch has begun
-    uint64_t units = 0;     // of virtual time since its first frame
-    uint64_t frames = 0;    // written
+    bool started = false; // the stretch has begun
+    uint64_t units = 0;   // of virtual time since its first frame
+    uint64_t frames = 0;  // written
     int clock_fps = 60;
 };
 

@@ -233,8 +233,9 @@ void describe_pictures(AVCodecContext* c, const VideoWriter* v, const VideoSetti
     c->height = s.height;
     c->pix_fmt = pix;
     c->sample_aspect_ratio = {1, 1};
-    // With vfr the container is no GIF.
-    c->time_base = v->on_grid ? AVRational{1, v->slot_rate} : AVRational{1, s.fps * UNITS_PER_FRAME};
+    // Off the grid only with vfr, which a GIF never has: its times are virtual time units.
+    c->time_base =
+        v->on_grid ? AVRational{1, v->slot_rate} : AVRational{1, s.fps * UNITS_PER_FRAME};
     c->framerate = {v->slot_rate, 1};
     c->gop_size = 2 * v->slot_rate;
     // A fixed thread count: the encoders' output depends on it, and every run

@@ -23,9 +23,10 @@ Parsed parse(std::vector<const char*> args) {
     args.insert(args.begin(), "vantor-capture");
     std::vector<char*> argv;
     for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr); // as main's argv ends: some getopt_long read argv[argc]
     Parsed p;
     char message[512];
-    p.result = parse_capture_options(static_cast<int>(argv.size()), argv.data(), &p.options,
+    p.result = parse_capture_options(static_cast<int>(argv.size()) - 1, argv.data(), &p.options,
                                      message, sizeof message);
     p.message = message;
     return p;

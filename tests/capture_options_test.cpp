@@ -2,6 +2,9 @@
 // bad one gets.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,9 +23,10 @@ Parsed parse(std::vector<const char*> args) {
     args.insert(args.begin(), "vantor-capture");
     std::vector<char*> argv;
     for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr); // as main's argv ends: some getopt_long read argv[argc]
     Parsed p;
     char message[512];
-    p.result = parse_capture_options(static_cast<int>(argv.size()), argv.data(), &p.options,
+    p.result = parse_capture_options(static_cast<int>(argv.size()) - 1, argv.data(), &p.options,
                                      message, sizeof message);
     p.message = message;
     return p;
@@ -74,7 +78,14 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithAClearMessage) {
     };
     const Bad cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
-        {{"--hashes", "extra"}, "unknown option 'extra'"},
+        {{"--hashes", "extra"}, "unexpected argument 'extra'"},
+        {{"--hashes", "--", "--fps", "30"}, "unexpected argument '--fps'"},
+        {{"-x", "--hashes"}, "unknown option '-x'"},
+        {{"--hashes", "--f", "30"}, "'--f' is ambiguous: --from, --fps, --fullscreen or --force"},
+        {{"--hashes", "--force=yes"}, "--force takes no value"},
+        {{"--hashes", "--fps="}, "from 1 to 240, not ''"},
+        {{"--still=3"}, "--still needs two values"},
+        {{"--hashes", "--rate=44000"}, "--rate must be 11025, 22050, 44100 or 48000"},
         {{"--fps"}, "--fps needs a value"},
         {{"--hashes", "--fps", "0"}, "from 1 to 240, not '0'"},
         {{"--hashes", "--fps", "241"}, "from 1 to 240"},
@@ -118,54 +129,68 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithAClearMessage) {
     }
 }
 
-TEST(CaptureOptions, PresetsFillWhatTheCommandLineLeavesOpen) {
-    struct Case {
-        std::vector<const char*> args;
-        int scale, fps, crf;
-        const char *vcodec, *pix_fmt;
-        bool lossless;
-    };
-    const Case cases[] = {
-        {{"--video", "a.mp4"}, 2, 60, -1, nullptr, nullptr, false}, // crisp in 4:2:0
-        {{"--video", "a.mp4", "--png", "d"}, 2, 60, -1, nullptr, nullptr, false},
-        {{"--png", "d"}, 1, 60, -1, nullptr, nullptr, false},
-        {{"--video", "a.mp4", "--preset", "web"}, 6, 60, 22, "libx264", "yuv420p", false},
-        {{"--video", "a.mkv", "--preset", "archive"}, 1, 60, -1, "ffvhuff", nullptr, true},
-        {{"--video", "a.mp4", "--preset", "preview"}, 2, 30, 26, "libx264", "yuv420p", false},
-        {{"--preset", "web", "--video", "a.mp4", "--scale", "4", "--fps", "50", "--crf", "10"},
-         4,
-         50,
-         10,
-         "libx264",
-         "yuv420p",
-         false},
-        {{"--video", "a.mp4", "--preset", "preview", "--pix-fmt", "yuv444p", "--vcodec",
-          "libx264rgb"},
-         2,
-         30,
-         26,
-         "libx264rgb",
-         "yuv444p",
-         false},
-        {{"--video", "a.mkv", "--preset", "web", "--lossless"},
-         6,
-         60,
-         -1,
-         "libx264",
-         nullptr,
-         true},
-    };
-    for (const Case& c : cases) {
-        const Parsed p = parse(c.args);
+TEST(CaptureOptions, GnuForms) {
+    // --opt=value, unique abbreviations, -h, and -- ending the options.
+    Parsed p = parse({"--video=a.mp4", "--fps=50", "--still=3", "b.png", "--sca", "3", "--"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.message;
+    EXPECT_STREQ(p.options.video, "a.mp4");
+    EXPECT_EQ(p.options.fps, 50);
+    EXPECT_EQ(p.options.scale, 3);
+    ASSERT_EQ(p.options.still_count, 1);
+    EXPECT_STREQ(p.options.stills[0].path, "b.png");
+    EXPECT_EQ(p.options.stills[0].at.value, 3);
+    // Options after a still's two values are read on.
+    p = parse({"--still", "2", "a.png", "--hashes"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.message;
+    EXPECT_TRUE(p.options.hashes);
+    EXPECT_EQ(parse({"-h"}).result, ParseResult::help);
+    EXPECT_EQ(parse({"--hashes", "--he"}).result, ParseResult::help);
+    // Parsing twice in one process starts afresh.
+    EXPECT_EQ(parse({"--hashes"}).result, ParseResult::run);
+}
+
+// Each preset fills the parts the command line leaves open; every part given
+// on the command line wins over it.
+TEST(CaptureOptions, OptionsGivenWinOverAPresetsParts) {
+    for (const CapturePreset& preset : capture_presets) {
+        SCOPED_TRACE(preset.name);
+        Parsed p = parse({"--video", "a.mkv", "--preset", preset.name});
         ASSERT_EQ(p.result, ParseResult::run) << p.message;
-        const std::string trace = std::string(c.args.back());
-        EXPECT_EQ(p.options.scale, c.scale) << trace;
-        EXPECT_EQ(p.options.fps, c.fps) << trace;
-        EXPECT_EQ(p.options.crf, c.crf) << trace;
-        EXPECT_STREQ(p.options.video_codec, c.vcodec) << trace;
-        EXPECT_STREQ(p.options.pixel_format, c.pix_fmt) << trace;
-        EXPECT_EQ(p.options.lossless, c.lossless) << trace;
+        const CaptureOptions& o = p.options;
+        EXPECT_EQ(o.scale, preset.scale);
+        EXPECT_EQ(o.fps, preset.fps);
+        EXPECT_STREQ(o.video_codec, preset.video_codec);
+        EXPECT_STREQ(o.audio_codec, preset.audio_codec);
+        EXPECT_STREQ(o.pixel_format, preset.pixel_format);
+        EXPECT_EQ(o.crf, preset.crf);
+        EXPECT_STREQ(o.encoder_speed, preset.encoder_speed);
+        EXPECT_EQ(o.audio_bitrate, preset.audio_bitrate);
+        EXPECT_EQ(o.lossless, preset.lossless);
+        EXPECT_EQ(o.sample, preset.sample > preset.fps ? preset.sample : 0);
+
+        // Values unlike every preset's.
+        p = parse({"--video", "a.mkv", "--preset", preset.name, "--scale", "5", "--fps", "45",
+                   "--vcodec", "v", "--acodec", "a", "--pix-fmt", "f", "--crf", "7"});
+        ASSERT_EQ(p.result, ParseResult::run) << p.message;
+        EXPECT_EQ(p.options.scale, 5);
+        EXPECT_EQ(p.options.fps, 45);
+        EXPECT_STREQ(p.options.video_codec, "v");
+        EXPECT_STREQ(p.options.audio_codec, "a");
+        EXPECT_STREQ(p.options.pixel_format, "f");
+        EXPECT_EQ(p.options.crf, 7);
+        EXPECT_EQ(p.options.sample, preset.sample > 45 ? preset.sample : 0);
+
+        // --lossless takes neither the preset's pixel format nor its quality level.
+        p = parse({"--video", "a.mkv", "--preset", preset.name, "--lossless"});
+        ASSERT_EQ(p.result, ParseResult::run) << p.message;
+        EXPECT_TRUE(p.options.lossless);
+        EXPECT_EQ(p.options.pixel_format, nullptr);
+        EXPECT_EQ(p.options.crf, -1);
     }
+    // Without a preset a video is enlarged twice, other outputs not.
+    EXPECT_EQ(parse({"--video", "a.mp4"}).options.scale, 2);
+    EXPECT_EQ(parse({"--video", "a.mp4", "--png", "d"}).options.scale, 2);
+    EXPECT_EQ(parse({"--png", "d"}).options.scale, 1);
 }
 
 TEST(CaptureOptions, TheClockRunsFasterOnlyWhereItIsFasterThanTheFrames) {
@@ -222,6 +247,76 @@ TEST(CaptureOptions, ShowMarks) {
         if (!c.ok) continue;
         EXPECT_EQ(m.kind, c.kind) << c.text;
         EXPECT_EQ(m.value, c.value) << c.text;
+    }
+}
+
+std::vector<std::string> lines_of(const std::string& relative) {
+    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/" + relative);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_FALSE(lines.empty()) << relative;
+    return lines;
+}
+
+std::string unescaped(std::string text) { // roff's "\-" is a plain '-'
+    for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+// The manual page is written by hand; its option entries are the table's,
+// with the same value names.
+TEST(CaptureOptions, TheManualPageHasTheOptionsOfTheTable) {
+    std::map<std::string, std::string> table, page; // "--name" (and "-h") -> value name
+    for (const CaptureOptionName& n : capture_option_names()) {
+        table[std::string("--") + n.name] = n.value ? n.value : "";
+        if (n.short_name) table[std::string("-") + n.short_name] = "";
+    }
+    // An entry: ".TP" then ".B \-\-name", ".BI \-\-name " VALUE"" or
+    // ".BR \-\-help ", " \-h".
+    const std::vector<std::string> lines = lines_of("tools/capture/vantor-capture.1");
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (lines[k - 1] != ".TP" || line.rfind(".B", 0) != 0) continue;
+        const size_t first = line.find(' ');
+        if (first == std::string::npos || line.compare(first + 1, 2, "\\-") != 0) continue;
+        std::istringstream words(unescaped(line.substr(first + 1)));
+        std::string name, word;
+        words >> name;
+        std::string value;
+        if (line.rfind(".BI", 0) == 0) {
+            const size_t open = line.find("\" "), close = line.rfind('"');
+            value = line.substr(open + 2, close - open - 2);
+        }
+        page[name] = value;
+        if (line.rfind(".BR", 0) == 0)
+            while (words >> word)
+                if (word.rfind("-", 0) == 0) page[word] = "";
+    }
+    EXPECT_EQ(page, table);
+}
+
+// Every example command line in --help, the manual page and the README is one
+// the tool takes.
+TEST(CaptureOptions, TheExamplesAreCommandLinesTheToolTakes) {
+    std::vector<std::string> examples;
+    std::istringstream help(capture_usage());
+    for (std::string line; std::getline(help, line);)
+        if (line.rfind("  vantor-capture ", 0) == 0) examples.push_back(line.substr(17));
+    for (const std::string& line : lines_of("tools/capture/vantor-capture.1"))
+        if (line.rfind(".B vantor-capture ", 0) == 0)
+            examples.push_back(unescaped(line.substr(18)));
+    for (const std::string& line : lines_of("README.md"))
+        if (line.rfind("build/tools/vantor-capture ", 0) == 0)
+            examples.push_back(line.substr(27, line.find('#') - 27));
+    EXPECT_GE(examples.size(), 12u);
+    for (const std::string& example : examples) {
+        std::istringstream words(example);
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word);
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        const Parsed p = parse(argv);
+        EXPECT_EQ(p.result, ParseResult::run) << example << ": " << p.message;
     }
 }
 

@@ -1,13 +1,12 @@
 // The four scenes of the first part of the show, run offline: their first
-// frames, per-frame hashes of a short stretch of each, their frame cost, and
-// (on request) pictures of each at a few moments.
+// frames, per-frame hashes of a short stretch of each, and their frame cost.
+// Pictures of a scene are the capture tool's: every frame of scene 2 at 60 fps,
+// frame n being n/60 s into it, is  vantor-capture --from 2 --to 2 --png DIR
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/frame.h"
@@ -15,7 +14,6 @@
 #include "core/timeline.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
-#include "tools/common/png.h"
 
 namespace vantor {
 namespace {
@@ -24,40 +22,24 @@ constexpr int kSteps[] = {1, 2, 3, 9}; // tunnel, coil, blob, pump
 constexpr const char* kNames[] = {"tunnel", "coil", "blob", "pump"};
 constexpr int kHashFrames = 6;
 constexpr int kLastStep = 9;
+constexpr int kFps = 10;
+constexpr int kPumpFrames = 60; // enough pump frames to time it
 
 struct Record {
     uint64_t hashes[15][kHashFrames] = {};
     int frames[15] = {};
     double seconds[15] = {}; // wall time between presented frames of a step
     bool tunnel_first_black = false, tunnel_second_lit = false;
-    // Pictures on request: seconds into each scene to write, and where.
-    const char* png_dir = nullptr;
-    int fps = 10;
     std::chrono::steady_clock::time_point last;
     int last_step = -1;
-    int stop_after_frames = 60; // enough pump frames to time it
 };
-
-int slot(int step) {
-    for (int i = 0; i < 4; ++i)
-        if (kSteps[i] == step) return i;
-    return -1;
-}
 
 void record_frame(const OfflineFrame& frame, void* user) {
     auto& r = *static_cast<Record*>(user);
     const auto now = std::chrono::steady_clock::now();
     const int step = current_step;
     if (step == r.last_step) r.seconds[step] += std::chrono::duration<double>(now - r.last).count();
-    static uint32_t picture[SCREEN_PIXELS], previous[SCREEN_PIXELS];
-    static uint16_t previous_position = 0;
-    const int previous_scene = r.last_step >= 0 ? slot(r.last_step) : -1;
-    if (r.png_dir && step != r.last_step && previous_scene >= 0) {
-        char path[512];
-        std::snprintf(path, sizeof path, "%s/%s_last_%04X.png", r.png_dir, kNames[previous_scene],
-                      previous_position);
-        write_png(path, previous, SCREEN_W, SCREEN_H);
-    }
+    static uint32_t picture[SCREEN_PIXELS];
     r.last_step = step;
     offline_frame_picture(frame, picture);
     const int n = r.frames[step]++;
@@ -70,20 +52,7 @@ void record_frame(const OfflineFrame& frame, void* user) {
         r.tunnel_second_lit = false;
         for (uint32_t p : picture) r.tunnel_second_lit |= p != 0;
     }
-    const int scene = slot(step);
-    if (r.png_dir && scene >= 0) {
-        for (double at : {0.5, 4.0, 8.0, 12.0, 16.0, 25.0, 36.0, 38.0, 40.0}) {
-            if (n == static_cast<int>(at * r.fps)) {
-                char path[512];
-                std::snprintf(path, sizeof path, "%s/%s_%04.1fs_%04X.png", r.png_dir, kNames[scene],
-                              at, frame.position);
-                write_png(path, picture, SCREEN_W, SCREEN_H);
-            }
-        }
-    }
-    std::memcpy(previous, picture, sizeof picture);
-    previous_position = frame.position;
-    if (step > kLastStep || (step == kLastStep && r.frames[step] >= r.stop_after_frames))
+    if (step > kLastStep || (step == kLastStep && r.frames[step] >= kPumpFrames))
         offline_queue_event(frame.number + 1, OfflineEvent::escape);
     r.last = std::chrono::steady_clock::now();
 }
@@ -91,7 +60,7 @@ void record_frame(const OfflineFrame& frame, void* user) {
 void run_show(Record& record) {
     offline_reset_run();
     reset_settings();
-    offline_configure(record.fps, 32);
+    offline_configure(kFps, 32);
     offline_set_sink(record_frame, &record);
     ASSERT_EQ(setup_display(), 1);
     record.last_step = -1;
@@ -161,19 +130,6 @@ TEST_F(SceneFrames, FrameCost) {
         std::printf("[ cost     ] %-6s %.3f ms per frame over %d frames\n", kNames[i], ms, frames);
         RecordProperty(std::string(kNames[i]) + "_ms_per_frame", std::to_string(ms));
     }
-}
-
-// Pictures of each scene at 60 frames a second, written only when asked:
-//   VANTOR_SCENE_PNG_DIR=/some/dir vantor_tests --gtest_filter=ScenePictures.*
-TEST(ScenePictures, WrittenOnRequest) {
-    const char* dir = std::getenv("VANTOR_SCENE_PNG_DIR");
-    if (!dir) GTEST_SKIP() << "set VANTOR_SCENE_PNG_DIR to write scene pictures";
-    Record r;
-    r.png_dir = dir;
-    r.fps = 60;
-    r.stop_after_frames = 60 * 60; // through the whole scene
-    run_show(r);
-    for (int step : kSteps) EXPECT_GT(r.frames[step], 0);
 }
 
 } // namespace

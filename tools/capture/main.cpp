@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     char message[512];
     switch (parse_capture_options(argc, argv, &options, message, sizeof message)) {
     case ParseResult::help:
-        std::fputs(capture_usage, stdout);
+        std::fputs(capture_usage().c_str(), stdout);
         return EXIT_CAPTURED;
     case ParseResult::error:
         std::fprintf(stderr, "vantor-capture: %s (see --help)\n", message);

@@ -16,6 +16,9 @@ bool video_check(const VideoSettings&, char* message, size_t size) {
 const char* video_pixel_format(const VideoSettings&) {
     return nullptr;
 }
+bool video_halves_chroma(const char*) {
+    return false;
+}
 bool video_open(VideoWriter* v, const VideoSettings&) {
     std::snprintf(v->error, sizeof v->error, "video output is not part of this build");
     return false;

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vantor {
 
@@ -83,6 +85,15 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options
 // scene. False for anything else.
 bool parse_show_mark(const char* text, ShowMark* mark);
 
-extern const char capture_usage[];
+// The text of --help, made from the table of options.
+std::string capture_usage();
+
+// The options as the table lists them, for checking the manual page against.
+struct CaptureOptionName {
+    const char* name;  // without the dashes
+    char short_name;   // 0: none
+    const char* value; // the value's name, nullptr: none
+};
+std::vector<CaptureOptionName> capture_option_names();
 
 } // namespace vantor

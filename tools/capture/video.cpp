@@ -133,6 +133,14 @@ const AVSampleFormat* sample_formats(const AVCodec* c) {
 }
 #endif
 
+// Colour planes of half the width and half the height: 4:2:0, whatever the
+// format's layout (planar, semi-planar, with alpha, more bits).
+bool halves_chroma(AVPixelFormat p) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(p);
+    return d && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components >= 3 &&
+           d->log2_chroma_w == 1 && d->log2_chroma_h == 1;
+}
+
 bool in_list(const AVPixelFormat* list, AVPixelFormat p) {
     if (!list) return true;
     for (; *list != AV_PIX_FMT_NONE; ++list)
@@ -218,6 +226,93 @@ bool encode(VideoWriter* v, AVCodecContext* c, AVStream* st, AVFrame* f) {
     return drain(v, c, st);
 }
 
+// The encoder's picture: size, time base, rate and colour description.
+void describe_pictures(AVCodecContext* c, const VideoWriter* v, const VideoSettings& s,
+                       const AVOutputFormat* f, AVPixelFormat pix) {
+    c->width = s.width;
+    c->height = s.height;
+    c->pix_fmt = pix;
+    c->sample_aspect_ratio = {1, 1};
+    // Off the grid only with vfr, which a GIF never has: its times are virtual time units.
+    c->time_base =
+        v->on_grid ? AVRational{1, v->slot_rate} : AVRational{1, s.fps * UNITS_PER_FRAME};
+    c->framerate = {v->slot_rate, 1};
+    c->gop_size = 2 * v->slot_rate;
+    // A fixed thread count: the encoders' output depends on it, and every run
+    // must give the same file on any machine.
+    c->thread_count = 4;
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (f->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(pix);
+    if (d && (d->flags & AV_PIX_FMT_FLAG_RGB)) {
+        c->colorspace = AVCOL_SPC_RGB;
+    } else {
+        c->colorspace = AVCOL_SPC_SMPTE170M; // the matrix the conversion uses
+        c->color_range = AVCOL_RANGE_MPEG;
+    }
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
+}
+
+// The encoder's own options into opts; returns the quality level to ask for
+// (-1: none).
+int encoder_options(const AVCodec* codec, const VideoSettings& s, AVDictionary** opts) {
+    const bool x264 = std::strncmp(codec->name, "libx264", 7) == 0;
+    int crf = s.crf;
+    if (x264) {
+        av_dict_set(opts, "preset", s.encoder_speed ? s.encoder_speed : "fast", 0);
+        if (s.lossless)
+            av_dict_set(opts, "qp", "0", 0);
+        else if (crf < 0)
+            crf = 12; // fine enough that hard pixel edges survive
+    } else if (s.lossless && std::strcmp(codec->name, "libvpx-vp9") == 0) {
+        av_dict_set(opts, "lossless", "1", 0);
+    } else if (codec->id == AV_CODEC_ID_FFV1) {
+        // Version 3 with a fixed number of slices: the slices are coded in
+        // parallel, and the file does not depend on how many threads ran.
+        av_dict_set(opts, "level", "3", 0);
+        av_dict_set(opts, "slices", "4", 0);
+        av_dict_set(opts, "slicecrc", "0", 0);
+    }
+    if (x264 && s.lossless) return -1; // qp 0 instead
+    if (crf >= 0) av_dict_set_int(opts, "crf", crf, 0);
+    return crf;
+}
+
+// The file's video stream for the opened encoder c.
+bool add_video_stream(VideoWriter* v, const AVCodecContext* c) {
+    v->video_stream = avformat_new_stream(v->format, nullptr);
+    if (!v->video_stream) return refuse(v, "out of memory");
+    v->video_stream->time_base = c->time_base;
+    v->video_stream->avg_frame_rate = {v->slot_rate, 1};
+    if (!v->vfr) v->video_stream->r_frame_rate = {v->slot_rate, 1};
+    v->video_stream->sample_aspect_ratio = {1, 1};
+    if (avcodec_parameters_from_context(v->video_stream->codecpar, c) < 0)
+        return refuse(v, "out of memory");
+    return true;
+}
+
+// The picture the encoder takes, and how ours becomes it: converted here
+// (planar 4:2:0 or 4:4:4), given a palette (GIF), or by swscale.
+bool prepare_pictures(VideoWriter* v, const VideoSettings& s, const AVCodec* codec) {
+    v->picture = av_frame_alloc();
+    if (!v->picture) return refuse(v, "out of memory");
+    v->picture->format = v->video->pix_fmt;
+    v->picture->width = s.width;
+    v->picture->height = s.height;
+    if (av_frame_get_buffer(v->picture, 0) < 0) return refuse(v, "out of memory");
+    v->own_yuv = v->video->pix_fmt == AV_PIX_FMT_YUV420P || v->video->pix_fmt == AV_PIX_FMT_YUV444P;
+    v->half_chroma = v->own_yuv && halves_chroma(v->video->pix_fmt);
+    v->paletted = v->video->pix_fmt == AV_PIX_FMT_PAL8 && codec->id == AV_CODEC_ID_GIF;
+    if (v->own_yuv || v->paletted) return true;
+    v->scaler = sws_getContext(
+        s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, v->video->pix_fmt,
+        SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT,
+        nullptr, nullptr, nullptr);
+    if (!v->scaler) return refuse(v, "no conversion to the encoder's pixel format");
+    return true;
+}
+
 bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
     const AVOutputFormat* f = v->format->oformat;
     const AVCodec* codec = pick_video_codec(f, s);
@@ -245,61 +340,16 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         avcodec_free_context(&v->video);
         AVCodecContext* c = v->video = avcodec_alloc_context3(codec);
         if (!c) return refuse(v, "out of memory");
-        c->width = s.width;
-        c->height = s.height;
-        c->pix_fmt = pix;
-        c->sample_aspect_ratio = {1, 1};
-        // With vfr the container is no GIF.
-        c->time_base =
-            v->on_grid ? AVRational{1, v->slot_rate} : AVRational{1, s.fps * UNITS_PER_FRAME};
-        c->framerate = {v->slot_rate, 1};
-        c->gop_size = 2 * v->slot_rate;
-        // A fixed thread count: the encoders' output depends on it, and every run
-        // must give the same file on any machine.
-        c->thread_count = 4;
-        c->flags |= AV_CODEC_FLAG_BITEXACT;
-        if (f->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(pix);
-        if (d && (d->flags & AV_PIX_FMT_FLAG_RGB)) {
-            c->colorspace = AVCOL_SPC_RGB;
-        } else {
-            c->colorspace = AVCOL_SPC_SMPTE170M; // the matrix the conversion uses
-            c->color_range = AVCOL_RANGE_MPEG;
-        }
-        c->color_primaries = AVCOL_PRI_BT709;
-        c->color_trc = AVCOL_TRC_IEC61966_2_1;
+        describe_pictures(c, v, s, f, pix);
         AVDictionary* opts = nullptr;
-        const bool x264 = std::strncmp(codec->name, "libx264", 7) == 0;
-        int crf = s.crf;
-        if (x264) {
-            av_dict_set(&opts, "preset", s.encoder_speed ? s.encoder_speed : "fast", 0);
-            if (s.lossless)
-                av_dict_set(&opts, "qp", "0", 0);
-            else if (crf < 0)
-                crf = 12; // fine enough that hard pixel edges survive
-        } else if (s.lossless && std::strcmp(codec->name, "libvpx-vp9") == 0) {
-            av_dict_set(&opts, "lossless", "1", 0);
-        } else if (codec->id == AV_CODEC_ID_FFV1) {
-            // Version 3 with a fixed number of slices: the slices are coded in
-            // parallel, and the file does not depend on how many threads ran.
-            av_dict_set(&opts, "level", "3", 0);
-            av_dict_set(&opts, "slices", "4", 0);
-            av_dict_set(&opts, "slicecrc", "0", 0);
-        }
-        if (crf >= 0 && !(x264 && s.lossless)) av_dict_set_int(&opts, "crf", crf, 0);
+        const int crf = encoder_options(codec, s, &opts);
         const int r = avcodec_open2(c, codec, &opts);
         av_dict_free(&opts);
         if (r >= 0) {
-            v->video_stream = avformat_new_stream(v->format, nullptr);
-            if (!v->video_stream) return refuse(v, "out of memory");
-            v->video_stream->time_base = c->time_base;
-            v->video_stream->avg_frame_rate = {v->slot_rate, 1};
-            if (!v->vfr) v->video_stream->r_frame_rate = {v->slot_rate, 1};
-            v->video_stream->sample_aspect_ratio = {1, 1};
-            if (avcodec_parameters_from_context(v->video_stream->codecpar, c) < 0)
-                return refuse(v, "out of memory");
+            if (!add_video_stream(v, c)) return false;
+            // The summary's words for it.
             char quality[40] = "";
-            if (x264 && s.lossless)
+            if (s.lossless && std::strncmp(codec->name, "libx264", 7) == 0)
                 std::snprintf(quality, sizeof quality, ", qp 0");
             else if (crf >= 0)
                 std::snprintf(quality, sizeof quality, ", crf %d", crf);
@@ -309,22 +359,7 @@ bool open_video_stream(VideoWriter* v, const VideoSettings& s) {
         }
         if (attempt == 1 || v->on_grid) return failed(v, r, codec->name);
     }
-    v->picture = av_frame_alloc();
-    if (!v->picture) return refuse(v, "out of memory");
-    v->picture->format = v->video->pix_fmt;
-    v->picture->width = s.width;
-    v->picture->height = s.height;
-    if (av_frame_get_buffer(v->picture, 0) < 0) return refuse(v, "out of memory");
-    v->own_yuv = v->video->pix_fmt == AV_PIX_FMT_YUV420P || v->video->pix_fmt == AV_PIX_FMT_YUV444P;
-    v->half_chroma = v->video->pix_fmt == AV_PIX_FMT_YUV420P;
-    v->paletted = v->video->pix_fmt == AV_PIX_FMT_PAL8 && codec->id == AV_CODEC_ID_GIF;
-    if (v->own_yuv || v->paletted) return true;
-    v->scaler = sws_getContext(
-        s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, v->video->pix_fmt,
-        SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT,
-        nullptr, nullptr, nullptr);
-    if (!v->scaler) return refuse(v, "no conversion to the encoder's pixel format");
-    return true;
+    return prepare_pictures(v, s, codec);
 }
 
 bool open_audio_stream(VideoWriter* v, const VideoSettings& s) {
@@ -472,6 +507,10 @@ const char* video_pixel_format(const VideoSettings& s) {
     if (!c) return nullptr;
     const AVPixelFormat p = pick_pixel_format(c, s);
     return p == AV_PIX_FMT_NONE ? nullptr : av_get_pix_fmt_name(p);
+}
+
+bool video_halves_chroma(const char* pixel_format) {
+    return halves_chroma(av_get_pix_fmt(pixel_format));
 }
 
 bool video_open(VideoWriter* v, const VideoSettings& s) {

@@ -75,6 +75,9 @@ bool video_check(const VideoSettings& s, char* message, size_t size);
 // The pixel format video_open will choose, or nullptr when it cannot be known
 // without opening (for the warning about 4:2:0 and single pixels).
 const char* video_pixel_format(const VideoSettings& s);
+// Whether the pixel format named has colour planes of half the width and
+// height (4:2:0), which mix the colours of neighbouring pixels.
+bool video_halves_chroma(const char* pixel_format);
 // Opens the file and both encoders; false with a message when video_check
 // refuses the settings or the container, an encoder or the file cannot be had.
 bool video_open(VideoWriter* v, const VideoSettings& s);

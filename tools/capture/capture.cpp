@@ -63,6 +63,7 @@ struct Run {
     Outputs outputs;
     Writer writer;
     Progress progress;
+    CaptureSound sound;
 };
 
 bool fail(Run* run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -88,7 +89,7 @@ void add_sound(Run* run, Job* j, uint64_t until) {
     const int channels = run->outputs.channels;
     j->sound.resize(static_cast<size_t>(n) * channels);
     j->sound_frames = static_cast<uint32_t>(n);
-    capture_sound_samples(run->samples_written, j->sound_frames, channels, run->clock_fps,
+    capture_sound_samples(&run->sound, run->samples_written, j->sound_frames, channels, run->clock_fps,
                           run->o->rate, j->sound.data());
     run->samples_written = until;
 }
@@ -214,7 +215,7 @@ void take_frame(const OfflineFrame& f, void* context) {
         return;
     }
     // Sound before the stretch, or of frames already written, is not kept.
-    capture_sound_follow(run->started ? run->samples_written
+    capture_sound_follow(&run->sound, run->started ? run->samples_written
                                       : samples_before(f.time_units, run->clock_fps, o.rate),
                          run->clock_fps, o.rate);
     if (run->wants_stretch && !run->ended && !record(run, f)) {
@@ -253,7 +254,7 @@ bool run_show(Run* run) {
     sample_rate = o.rate;
     device_flags = o.mono ? DEVICE_MONO : 0;
     offline_configure(run->clock_fps, 32);
-    capture_sound_reset();
+    run->sound = CaptureSound{};
     offline_set_sink(take_frame, run);
     if (!setup_display()) return false;
     run_demo();

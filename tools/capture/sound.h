@@ -5,20 +5,30 @@
 // after the song's start, less than one sample late.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "platform/offline/offline.h"
 
 namespace vantor {
+
+// The song's samples received from the offline platform and not yet used:
+// song sample n is sample song_first + n of the capture's grid. One per run.
+struct CaptureSound {
+    std::vector<int16_t> queue;
+    uint64_t queue_first = 0;               // song sample of queue[0]
+    uint64_t received = 0;                  // song samples received in all
+    uint64_t song_start = SONG_NOT_PLAYING; // virtual time of the song's start
+    int channels = 2;
+};
 
 // Takes the sound the offline platform has rendered so far and keeps what
 // lies at or after sample keep_from; to be called once per presented frame, so
 // that nothing the capture needs is dropped.
-void capture_sound_follow(uint64_t keep_from, int fps, int rate);
+void capture_sound_follow(CaptureSound* s, uint64_t keep_from, int fps, int rate);
 
 // Interleaved 16-bit samples [first, first + count) in out, first at or after
 // the keep_from of the last follow call.
-void capture_sound_samples(uint64_t first, uint32_t count, int channels, int fps, int rate,
-                           int16_t* out);
-
-// Back to the start of a run.
-void capture_sound_reset();
+void capture_sound_samples(CaptureSound* s, uint64_t first, uint32_t count, int channels, int fps,
+                           int rate, int16_t* out);
 
 } // namespace vantor

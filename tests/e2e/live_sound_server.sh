@@ -69,24 +69,36 @@ a = array.array("h"); a.frombytes(open(sys.argv[1], "rb").read()[:1 << 22] or b"
 print(int(math.sqrt(sum(v * v for v in a) / len(a))))' "$1"
 }
 
-# Run 1: 48000 Hz stereo, under load.
+# Run 1: 48000 Hz stereo, under load. The check's status 3 says the
+# recording's own timing was disturbed (not the program's sound): then the run
+# is made once more, and that one counts.
 export VANTOR_AV_LOG="$out/av_48000.log"
 played="$out/played_48000.raw"
-busy_loops "${BUSY_LOOPS:-2}" $((seconds + 60))
-echo "load average as run 1 starts: $(cut -d' ' -f1-3 /proc/loadavg), with ${BUSY_LOOPS:-2} busy loops"
-VANTOR_AV_RECORD=vantor_e2e.monitor VANTOR_AV_RECORD_FILE="$played" "$probe" --start --rate 48000 &
-pid=$!
-show_started "48000 Hz"
-echo "the sound plays through the server, on sink $(playing_on)"
-keep_running "$seconds"
-end_with_escape "$demo"
-echo "load average as run 1 ends: $(cut -d' ' -f1-3 /proc/loadavg)"
-[ "${#busy[@]}" = 0 ] || kill "${busy[@]}" 2>/dev/null
-busy=()
-python3 "$here/sound_check.py" --live "$played" --rate 48000 --channels 2 \
-  --offline "$out/offline_48000_stereo.wav" --min-seconds $((seconds - 2)) \
-  --av-log "$VANTOR_AV_LOG" --max-av-ms "${AV_LIMIT_MS:-20}" \
-  --max-median-ms "${AV_MEDIAN_MS:-10}" || fail "the sound through the server"
+run_under_load() {
+  busy_loops "${BUSY_LOOPS:-2}" $((seconds + 60))
+  echo "load average as run 1 starts: $(cut -d' ' -f1-3 /proc/loadavg), with ${BUSY_LOOPS:-2} busy loops"
+  VANTOR_AV_RECORD=vantor_e2e.monitor VANTOR_AV_RECORD_FILE="$played" "$probe" --start --rate 48000 &
+  pid=$!
+  show_started "48000 Hz"
+  echo "the sound plays through the server, on sink $(playing_on)"
+  keep_running "$seconds"
+  end_with_escape "$demo"
+  echo "load average as run 1 ends: $(cut -d' ' -f1-3 /proc/loadavg)"
+  [ "${#busy[@]}" = 0 ] || kill "${busy[@]}" 2>/dev/null
+  busy=()
+  python3 "$here/sound_check.py" --live "$played" --rate 48000 --channels 2 \
+    --offline "$out/offline_48000_stereo.wav" --min-seconds $((seconds - 2)) \
+    --av-log "$VANTOR_AV_LOG" --max-av-ms "${AV_LIMIT_MS:-20}" \
+    --max-median-ms "${AV_MEDIAN_MS:-10}"
+}
+run_under_load
+status=$?
+if [ "$status" = 3 ]; then
+  echo "run 1 again: the recording's timing was disturbed"
+  run_under_load
+  status=$?
+fi
+[ "$status" = 0 ] || fail "the sound through the server"
 
 # Run 2: the default 44100 Hz; the sink goes and another comes, then the
 # server goes and comes back with yet another sink.

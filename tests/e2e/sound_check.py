@@ -28,6 +28,10 @@ import sys
 import wave
 
 WINDOW_MS = 5  # resolution of the level envelopes and of the drum-hit positions
+# How far the moments a recording's pieces give for its start may spread (90%
+# of them) before the recording no longer times the program (exit status 3).
+RECORDER_SPREAD_MS = 20
+recorder_disturbed = False
 
 
 def read_raw(path, channels):
@@ -245,6 +249,7 @@ def main():
     if len(matched) != len(hits_off) or len(hits_live) != len(hits_off):
         failures.append("the drum hits do not fall where the offline render has them")
 
+    av_only = not failures
     if args.av_log:
         median_ms = args.max_av_ms if args.max_median_ms is None else args.max_median_ms
         failures += av_sync(args.av_log, rate, channels, d, song_start, live, offline,
@@ -253,6 +258,10 @@ def main():
     if failures:
         for f in failures:
             print("FAIL:", f)
+        if recorder_disturbed and av_only and not any("ran dry" in f for f in failures):
+            print(f"the recording's own moments spread over more than {RECORDER_SPREAD_MS} ms: "
+                  "the figures above measure the recorder; measure again")
+            sys.exit(3)
         sys.exit(1)
     print("sound OK")
 
@@ -293,8 +302,17 @@ def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_m
         starts = sorted(t - f * 1e9 / rate for t, f in played)
         n = len(starts)
         start = starts[n // 2]
+        spread_ms = (starts[n * 95 // 100] - starts[n * 5 // 100]) / 1e6
         print(f"recording: {n} pieces; the moments they give for its start spread over "
-              f"{(starts[n * 95 // 100] - starts[n * 5 // 100]) / 1e6:.1f} ms for 90% of them")
+              f"{spread_ms:.1f} ms for 90% of them")
+        # They agree within a few ms while the server keeps its own timing
+        # (even on a busy machine); where they do not (seen once in several
+        # runs: the monitor's timing moved by tens of ms mid-run, with the
+        # program's stream never running dry), the moments below measure the
+        # recorder, not the program.
+        if spread_ms > RECORDER_SPREAD_MS:
+            global recorder_disturbed
+            recorder_disturbed = True
         blocks = [(int(start), 0), (int(start + live_frames * 1e9 / rate), live_frames)]
         # Where the server ran dry or dropped sound, the recording is shifted
         # against the render from there on, and the moments worked out from

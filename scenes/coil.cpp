@@ -104,6 +104,7 @@ void coil_ring_extended(int m, long double radius) {
     const long double sin_q = std::sin(q), cos_q = std::cos(q);
     const long double rs = r * sin_q, rc = r * cos_q;
     const long double qs = radius * sin_q, qc = radius * cos_q;
+    KEEP_LOOP
     for (int n = 0; n < COIL_AROUND; ++n) {
         const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
         const long double around = 1 + std::cos(static_cast<long double>(b));
@@ -122,6 +123,7 @@ void coil_ring_extended(int m, long double radius) {
 void build_coil_vertices_checked() {
     if (!coil_near_ready) {
         build_coil_vertices_extended();
+        KEEP_LOOP
         for (int m = 0; m < COIL_RINGS; ++m) {
             const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
             ring_angle[m] = a;

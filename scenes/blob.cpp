@@ -79,20 +79,30 @@ void weld_blob_vertices() {
     blob_vertex_count = count;
 }
 
+namespace {
+
+// The lowest and highest rest y and z of the vertices.
+void rest_range(int32_t* low_y, int32_t* high_y, int32_t* low_z, int32_t* high_z) {
+    *low_y = *high_y = *low_z = *high_z = 0;
+    for (int i = 0; i < blob_vertex_count; ++i) {
+        const Vec3i& r = blob_rest_points[i];
+        if (i == 0 || r.y < *low_y) *low_y = r.y;
+        if (i == 0 || r.y > *high_y) *high_y = r.y;
+        if (i == 0 || r.z < *low_z) *low_z = r.z;
+        if (i == 0 || r.z > *high_z) *high_z = r.z;
+    }
+}
+
+} // namespace
+
 // The sines follow a vertex's rest y (three of them) or rest z (one) and the
 // time alone: each is worked out once per frame for every y and z the rest
 // points hold, with the same expressions, so the same values.
 void morph_blob_extended() {
     const long double t = scene_time;
     constexpr int SPAN = 512;
-    int32_t low_y = 0, high_y = 0, low_z = 0, high_z = 0;
-    for (int i = 0; i < blob_vertex_count; ++i) {
-        const Vec3i& r = blob_rest_points[i];
-        if (i == 0 || r.y < low_y) low_y = r.y;
-        if (i == 0 || r.y > high_y) high_y = r.y;
-        if (i == 0 || r.z < low_z) low_z = r.z;
-        if (i == 0 || r.z > high_z) high_z = r.z;
-    }
+    int32_t low_y, high_y, low_z, high_z;
+    rest_range(&low_y, &high_y, &low_z, &high_z);
     const bool tabled = int64_t{high_y} - low_y < SPAN && int64_t{high_z} - low_z < SPAN;
     static long double by_y[SPAN][3], by_z[SPAN];
     if (tabled) {
@@ -147,14 +157,8 @@ void morph_blob_checked() {
     const long double t = scene_time;
     const Near nt = exact(scene_time), pi = exact(PI);
     constexpr int SPAN = 512;
-    int32_t low_y = 0, high_y = 0, low_z = 0, high_z = 0;
-    for (int i = 0; i < blob_vertex_count; ++i) {
-        const Vec3i& r = blob_rest_points[i];
-        if (i == 0 || r.y < low_y) low_y = r.y;
-        if (i == 0 || r.y > high_y) high_y = r.y;
-        if (i == 0 || r.z < low_z) low_z = r.z;
-        if (i == 0 || r.z > high_z) high_z = r.z;
-    }
+    int32_t low_y, high_y, low_z, high_z;
+    rest_range(&low_y, &high_y, &low_z, &high_z);
     const bool tabled = int64_t{high_y} - low_y < SPAN && int64_t{high_z} - low_z < SPAN;
     static Near by_y[SPAN][3], by_z[SPAN];
     if (tabled) {

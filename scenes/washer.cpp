@@ -146,28 +146,36 @@ void update_washer_glows_extended() {
     }
 }
 
+namespace {
+
+// Point i projected the long double way.
+void project_washer_point(int i, long double cz, long double sz, long double cx, long double sx,
+                          long double cy, long double sy) {
+    const WasherPoint& p = washer_points[i];
+    const float x1 = static_cast<float>(p.x * cz - p.y * sz);
+    const float y1 = static_cast<float>(p.x * sz + p.y * cz);
+    const float y2 = static_cast<float>(y1 * cx - p.z * sx);
+    const float z1 = static_cast<float>(y1 * sx + p.z * cx);
+    const float x2 = static_cast<float>(x1 * cy - z1 * sy);
+    const float z2 = static_cast<float>(x1 * sy + z1 * cy);
+    const float x3 = static_cast<float>(x2 + static_cast<long double>(offset_x));
+    const float y3 = static_cast<float>(y2 + static_cast<long double>(offset_y));
+    const float z3 = static_cast<float>(z2 + static_cast<long double>(offset_z));
+    washer_depth[i] = trunc_i32(z3);
+    float w = static_cast<float>((270.0 - static_cast<long double>(z3)) / 300.0);
+    if (w == 0.0f) w = 1.0f;
+    washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
+    washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
+}
+
+} // namespace
+
 void project_washer_points_extended() {
     const double rz = angle_z * PI / 128.0, rx = angle_x * PI / 128.0, ry = angle_y * PI / 128.0;
     const long double cz = std::cos(rz), sz = std::sin(rz);
     const long double cx = std::cos(rx), sx = std::sin(rx);
     const long double cy = std::cos(ry), sy = std::sin(ry);
-    for (int i = 0; i < WASHER_POINTS; ++i) {
-        const WasherPoint& p = washer_points[i];
-        const float x1 = static_cast<float>(p.x * cz - p.y * sz);
-        const float y1 = static_cast<float>(p.x * sz + p.y * cz);
-        const float y2 = static_cast<float>(y1 * cx - p.z * sx);
-        const float z1 = static_cast<float>(y1 * sx + p.z * cx);
-        const float x2 = static_cast<float>(x1 * cy - z1 * sy);
-        const float z2 = static_cast<float>(x1 * sy + z1 * cy);
-        const float x3 = static_cast<float>(x2 + static_cast<long double>(offset_x));
-        const float y3 = static_cast<float>(y2 + static_cast<long double>(offset_y));
-        const float z3 = static_cast<float>(z2 + static_cast<long double>(offset_z));
-        washer_depth[i] = trunc_i32(z3);
-        float w = static_cast<float>((270.0 - static_cast<long double>(z3)) / 300.0);
-        if (w == 0.0f) w = 1.0f;
-        washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
-        washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
-    }
+    for (int i = 0; i < WASHER_POINTS; ++i) project_washer_point(i, cz, sz, cx, sx, cy, sy);
 }
 
 namespace {
@@ -228,26 +236,6 @@ void update_washer_glows() {
 }
 
 namespace {
-
-// Point i as the long double way projects it.
-void project_washer_point(int i, long double cz, long double sz, long double cx, long double sx,
-                          long double cy, long double sy) {
-    const WasherPoint& p = washer_points[i];
-    const float x1 = static_cast<float>(p.x * cz - p.y * sz);
-    const float y1 = static_cast<float>(p.x * sz + p.y * cz);
-    const float y2 = static_cast<float>(y1 * cx - p.z * sx);
-    const float z1 = static_cast<float>(y1 * sx + p.z * cx);
-    const float x2 = static_cast<float>(x1 * cy - z1 * sy);
-    const float z2 = static_cast<float>(x1 * sy + z1 * cy);
-    const float x3 = static_cast<float>(x2 + static_cast<long double>(offset_x));
-    const float y3 = static_cast<float>(y2 + static_cast<long double>(offset_y));
-    const float z3 = static_cast<float>(z2 + static_cast<long double>(offset_z));
-    washer_depth[i] = trunc_i32(z3);
-    float w = static_cast<float>((270.0 - static_cast<long double>(z3)) / 300.0);
-    if (w == 0.0f) w = 1.0f;
-    washer_screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
-    washer_screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
-}
 
 // (float)(a x c + b x s) in double with bounds, if they decide it.
 bool turned(float a, const Near& c, float b, const Near& s, float& out) {

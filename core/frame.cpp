@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/numeric.h"
 #include "core/settings.h"
 #include "core/timing.h"
 #include "platform/platform.h"
@@ -32,10 +33,8 @@ void fade_frame(int32_t level, uint32_t* image, int byte_offset) {
     const uint32_t l = static_cast<uint32_t>(level) & 0xFF;
     uint8_t* p = reinterpret_cast<uint8_t*>(image) + byte_offset;
     if (fade_white) {
-        for (int i = 0; i < SCREEN_PIXELS * 4; ++i) {
-            const uint32_t v = p[i] + l;
-            p[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
-        }
+        for (int i = 0; i < SCREEN_PIXELS * 4; ++i)
+            p[i] = add_saturating(p[i], static_cast<uint8_t>(l));
     } else {
         for (int i = 0; i < SCREEN_PIXELS * 4; ++i)
             p[i] = static_cast<uint8_t>(p[i] > l ? p[i] - l : 0);

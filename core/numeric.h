@@ -39,6 +39,13 @@ inline int32_t wrap_mul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// a + b limited to 255, written as the wrap-around test that compilers turn
+// into a saturating vector add of sixteen bytes (x86 and WebAssembly alike).
+inline uint8_t add_saturating(uint8_t a, uint8_t b) {
+    const uint8_t sum = static_cast<uint8_t>(a + b);
+    return sum < b ? 255 : sum;
+}
+
 // The one generator the whole program shares. Textures, star fields and jitter
 // depend on this exact sequence, so it is ours and not the C library's.
 void srand(uint32_t seed);

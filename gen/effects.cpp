@@ -67,10 +67,7 @@ void draw_glow_sprite(int cx, int cy, int16_t size, uint8_t red_shift, uint8_t g
         }
         uint8_t* db = reinterpret_cast<uint8_t*>(d);
         const uint8_t* lb = reinterpret_cast<const uint8_t*>(light);
-        for (int i = 0; i < 4 * w; ++i) {
-            const uint32_t sum = uint32_t{db[i]} + lb[i];
-            db[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
-        }
+        for (int i = 0; i < 4 * w; ++i) db[i] = add_saturating(db[i], lb[i]);
     }
 }
 

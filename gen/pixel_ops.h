@@ -41,6 +41,44 @@ inline uint32_t add_shifted_saturating(uint32_t p, uint32_t s, uint32_t red_shif
     return (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
 }
 
+// (b x Factor) >> 16 for a byte b, worked in 16 bits: b x Factor is
+// b x (Factor >> 8) x 256 + b x (Factor & 255), and the low part is shifted
+// down first, which loses nothing of the whole's top half. No step passes 16
+// bits, so vector code keeps eight lanes where the full product needs four.
+template <uint32_t Factor> inline uint8_t byte_product_high_16(uint8_t b) {
+    static_assert(Factor < 65536 && (Factor >> 8) * 255 + 254 < 65536);
+    const uint16_t low = static_cast<uint16_t>(static_cast<uint16_t>(b * (Factor & 255u)) >> 8);
+    return static_cast<uint8_t>(static_cast<uint16_t>(b * (Factor >> 8) + low) >> 8);
+}
+
+// (b x Factor) >> 16 for a byte b: x86 has a 16-bit high-half multiply
+// (pmulhuw) for the full product; WebAssembly has none and takes the 16-bit way.
+template <uint32_t Factor> inline uint8_t byte_product_high(uint8_t b) {
+#ifdef __wasm__
+    return byte_product_high_16<Factor>(b);
+#else
+    static_assert(Factor < 65536);
+    return static_cast<uint8_t>((uint32_t{b} * Factor) >> 16);
+#endif
+}
+
+// Each colour byte b of count pixels becomes (b x Factor) >> 16 and the top
+// bytes stay: a run of pixels is copied out, scaled whole as bytes, and put
+// back under the old top bytes, loops that vector code runs many bytes at a
+// time where a table look-up per byte cannot.
+template <uint32_t Factor> void scale_colour_bytes(uint32_t* pixels, int count) {
+    constexpr int RUN = 320;
+    alignas(16) uint32_t run[RUN];
+    uint8_t* const bytes = reinterpret_cast<uint8_t*>(run);
+    for (int start = 0; start < count; start += RUN) {
+        uint32_t* p = pixels + start;
+        const int n = count - start < RUN ? count - start : RUN;
+        for (int x = 0; x < n; ++x) run[x] = p[x];
+        for (int i = 0; i < 4 * n; ++i) bytes[i] = byte_product_high<Factor>(bytes[i]);
+        for (int x = 0; x < n; ++x) p[x] = (p[x] & 0xFF000000u) | (run[x] & 0x00FFFFFFu);
+    }
+}
+
 // A w x h block drawn at (x, y) while stepping through its source by du and dv
 // per pixel, cut to a target of width x height. The starts are the steps over
 // the columns and rows cut off at the left and top, so clipping never changes

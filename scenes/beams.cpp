@@ -9,6 +9,7 @@
 #include "engine/mesh.h"
 #include "engine/transform.h"
 #include "gen/effects.h"
+#include "gen/pixel_ops.h"
 #include "gen/sprites.h"
 #include "gen/texture_script.h"
 
@@ -168,11 +169,10 @@ bool apply_beam_cues(int32_t pos) {
     return false;
 }
 
+// A byte divided by 1.4 and truncated is (b x 46812) >> 16 for every byte
+// value, the values of dim_table.
 void darken_beam_picture() {
-    for (uint32_t& p : frame_buffer) {
-        p = (p & 0xFF000000u) | static_cast<uint32_t>(dim_table[(p >> 16) & 0xFF]) << 16 |
-            static_cast<uint32_t>(dim_table[(p >> 8) & 0xFF]) << 8 | dim_table[p & 0xFF];
-    }
+    scale_colour_bytes<46812>(frame_buffer, SCREEN_PIXELS);
 }
 
 void run_beam_scene() {

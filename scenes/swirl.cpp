@@ -7,6 +7,7 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gen/effects.h"
+#include "gen/pixel_ops.h"
 #include "gen/sprites.h"
 #include "platform/platform.h"
 #include "scenes/tunnel.h"
@@ -57,20 +58,10 @@ void prepare_swirl_scene() {
 
 // Each colour byte times 1/1.16 truncated is 25/29 of it rounded down, for
 // every byte value, and x / 29 is (x x 2260) >> 16 for every x up to 25 x 255:
-// 16-bit arithmetic the compiler runs eight bytes at a time, with the values
-// of swirl_dim_table. A row is dimmed whole, then its top bytes put back.
+// the high half of the byte times 25 x 2260, with the values of
+// swirl_dim_table.
 void darken_swirl_picture() {
-    alignas(16) uint32_t row[SCREEN_W];
-    uint8_t* const bytes = reinterpret_cast<uint8_t*>(row);
-    for (int y = 0; y < SCREEN_H; ++y) {
-        uint32_t* p = frame_buffer + y * SCREEN_W;
-        for (int x = 0; x < SCREEN_W; ++x) row[x] = p[x];
-        for (int i = 0; i < SCREEN_W * 4; ++i) {
-            const uint32_t scaled = static_cast<uint16_t>(bytes[i] * 25);
-            bytes[i] = static_cast<uint8_t>((scaled * 2260u) >> 16);
-        }
-        for (int x = 0; x < SCREEN_W; ++x) p[x] = (p[x] & 0xFF000000u) | (row[x] & 0x00FFFFFFu);
-    }
+    scale_colour_bytes<25 * 2260>(frame_buffer, SCREEN_PIXELS);
 }
 
 template <bool Checked>
@@ -137,12 +128,10 @@ void gather_ray_row(uint32_t* out, int layer, int y) {
 // the look-up of the sum in layer 0's table gives, since no byte falls. For
 // bytes, b / 7, b / 10 and b / 13 are (b x 9363), (b x 6554) and (b x 5042)
 // shifted right by 16, and b / 4 is (b x 16384) >> 16: the high half of a
-// 16-bit product, eight bytes at a time.
+// product, many bytes at a time.
 template <uint32_t Factor> void add_ray_layer(uint8_t* sum, const uint8_t* layer) {
     for (int i = 0; i < ROW_BYTES; ++i) {
-        const uint16_t part = static_cast<uint16_t>((uint32_t{layer[i]} * Factor) >> 16);
-        const uint16_t v = static_cast<uint16_t>(sum[i] + part);
-        sum[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        sum[i] = add_saturating(sum[i], byte_product_high<Factor>(layer[i]));
     }
 }
 

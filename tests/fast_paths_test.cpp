@@ -14,6 +14,7 @@
 #include "engine/raster.h"
 #include "gen/effects.h"
 #include "gen/pixel_ops.h"
+#include "scenes/beams.h"
 #include "scenes/swirl.h"
 #include "scenes/tunnel.h"
 
@@ -184,21 +185,55 @@ TEST(FastPaths, SpanStepsMatchIntegerDivisionForAnyCoordinates) {
     }
 }
 
-// The rosette's darkening and ray pass through their tables, pixel by pixel.
-TEST(FastPaths, RosetteDarkenAndRaysMatchTheTableLookups) {
-    prepare_swirl_scene();
-    static uint32_t expected[SCREEN_PIXELS], picture[SCREEN_PIXELS];
-    fill_random(frame_buffer, SCREEN_PIXELS, 21);
-    fill_random(echo_image, SCREEN_PIXELS, 22);
+// The high half of a byte's product, both ways, for every byte and every
+// factor the pictures use.
+template <uint32_t Factor> void expect_byte_product_high() {
+    for (uint32_t b = 0; b < 256; ++b) {
+        const auto expected = static_cast<uint8_t>((b * Factor) >> 16);
+        ASSERT_EQ(byte_product_high_16<Factor>(static_cast<uint8_t>(b)), expected) << Factor << " " << b;
+        ASSERT_EQ(byte_product_high<Factor>(static_cast<uint8_t>(b)), expected) << Factor << " " << b;
+    }
+}
+
+TEST(FastPaths, ByteProductHighBothWaysForEveryByte) {
+    expect_byte_product_high<16384>();
+    expect_byte_product_high<9363>();
+    expect_byte_product_high<6554>();
+    expect_byte_product_high<5042>();
+    expect_byte_product_high<25 * 2260>();
+    expect_byte_product_high<46812>();
+    expect_byte_product_high<65535>();
+}
+
+// A picture darkened in place, against each colour byte looked up in table.
+void expect_darkening_as_table(void (*darken)(), const uint8_t* table, uint32_t seed) {
+    static uint32_t expected[SCREEN_PIXELS];
+    fill_random(frame_buffer, SCREEN_PIXELS, seed);
     std::memcpy(expected, frame_buffer, sizeof expected);
     for (uint32_t& p : expected) {
         uint32_t out = p & 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8)
-            out |= uint32_t{swirl_dim_table[(p >> shift) & 0xFF]} << shift;
+            out |= uint32_t{table[(p >> shift) & 0xFF]} << shift;
         p = out;
     }
-    darken_swirl_picture();
+    darken();
     ASSERT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0);
+}
+
+// The beams' darkening from its definition, each byte divided by 1.4.
+TEST(FastPaths, BeamDarkenMatchesTheDivision) {
+    uint8_t table[256];
+    for (int k = 0; k < 256; ++k)
+        table[k] = static_cast<uint8_t>(trunc_i32(static_cast<long double>(k) / 1.4));
+    expect_darkening_as_table(darken_beam_picture, table, 31);
+}
+
+// The rosette's darkening and ray pass through their tables, pixel by pixel.
+TEST(FastPaths, RosetteDarkenAndRaysMatchTheTableLookups) {
+    prepare_swirl_scene();
+    static uint32_t expected[SCREEN_PIXELS], picture[SCREEN_PIXELS];
+    fill_random(echo_image, SCREEN_PIXELS, 22);
+    expect_darkening_as_table(darken_swirl_picture, swirl_dim_table, 21);
 
     // Bright pictures too, where the sums pass 255.
     for (const uint32_t seed : {23u, 24u}) {

@@ -80,12 +80,17 @@ inline Near rounded(long double x) {
     return {v, near_detail::rounding(v)};
 }
 
+// The sum of two exact values that the two-sum finds exact in double is exact
+// in long double too (its significand is wider): it stays exact, so that a
+// sum landing on a float's or an int's edge is still decided.
 inline Near operator+(Near a, Near b) {
     const double v = a.v + b.v;
+    if (a.e == 0.0 && b.e == 0.0 && sum_error(a.v, b.v) == 0.0) return {v, 0.0};
     return {v, near_detail::grown(a.e + b.e + near_detail::rounding(v))};
 }
 inline Near operator-(Near a, Near b) {
     const double v = a.v - b.v;
+    if (a.e == 0.0 && b.e == 0.0 && sum_error(a.v, -b.v) == 0.0) return {v, 0.0};
     return {v, near_detail::grown(a.e + b.e + near_detail::rounding(v))};
 }
 // |AB - ab| <= |a| eb + |b| ea + ea eb for A within ea of a, B within eb of b.
@@ -123,16 +128,26 @@ inline double near_reach(Near x) {
     return 2.0 * std::max(x.e, std::fabs(x.v) * 0x1p-50);
 }
 
-// trunc_i32 of the long double value, when every value in reach truncates alike.
+// trunc_i32 of the long double value, when every value in reach truncates alike
+// or the value is exact.
 inline bool trunc_near(Near x, int32_t& out) {
+    if (x.e == 0.0 && std::isfinite(x.v)) {
+        out = trunc_i32_double(x.v);
+        return true;
+    }
     return sure_trunc(x.v, near_reach(x), out);
 }
 
 // The long double value rounded to float, when both ends of its reach round to
 // one float: rounding never decreases, so the value between them rounds to it
-// too. A zero comes back as +0 whatever the sign of the long double one: the
-// scenes only add, multiply and truncate these floats on their way to ints.
+// too; or the exact value rounded as long double rounds it. A zero within
+// bounds comes back as -0 whatever the sign of the long double one: the scenes
+// only add, multiply and truncate these floats on their way to ints.
 inline bool float_near(Near x, float& out) {
+    if (x.e == 0.0 && std::isfinite(x.v)) { // the long double value itself
+        out = static_cast<float>(x.v);
+        return true;
+    }
     const double reach = near_reach(x);
     const float low = static_cast<float>(x.v - reach);
     if (!(low == static_cast<float>(x.v + reach))) return false;

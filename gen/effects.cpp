@@ -10,12 +10,29 @@ namespace vantor {
 // Both blurs run in place from the top left, so the left and upper neighbours
 // already hold this pass's values; that smear is part of the look.
 void blur_image(uint32_t* image) {
+#ifdef __wasm__
+    // Only the left neighbour chains pixel to pixel: WebAssembly sums the other
+    // three quarters of a row first, many pixels at a time (the sums are the
+    // same in any order). x86 runs the plain loop faster than the two passes.
+    uint32_t rest[320];
+    for (int y = 1; y <= 198; ++y) {
+        uint32_t* p = image + y * 320;
+        for (int x = 1; x <= 318; ++x)
+            rest[x] = quarter(p[x + 1]) + quarter(p[x + 320]) + quarter(p[x - 320]);
+        uint32_t left = p[0];
+        for (int x = 1; x <= 318; ++x) {
+            left = quarter(left) + rest[x];
+            p[x] = left;
+        }
+    }
+#else
     for (int y = 1; y <= 198; ++y) {
         uint32_t* p = image + y * 320;
         for (int x = 1; x <= 318; ++x)
             p[x] =
                 quarter(p[x - 1]) + quarter(p[x + 1]) + quarter(p[x + 320]) + quarter(p[x - 320]);
     }
+#endif
 }
 
 // Addressing is linear: column 0 takes its left neighbour from column 255 of
@@ -49,21 +66,27 @@ void draw_glow_sprite(int cx, int cy, int16_t size, uint8_t red_shift, uint8_t g
     const uint32_t bmask = bs < 8 ? 0xFFu : 0u, gmask = gs < 8 ? 0xFFu : 0u;
     const uint32_t rmask = rs < 8 ? 0xFFu : 0u;
     const uint32_t bshift = bs & 7u, gshift = gs & 7u, rshift = rs & 7u;
+    const bool unshifted = (bs | gs | rs) == 0;
     uint16_t v = static_cast<uint16_t>(vstart);
     for (int row = 0; row < h; ++row) {
         const uint32_t* s = sprite + (v >> 8) * 128;
         v = static_cast<uint16_t>(v + step);
         uint32_t* d = frame_buffer + (y + row) * SCREEN_W + x;
         uint32_t light[SCREEN_W];
-        for (int i = 0; i < w; ++i) light[i] = s[column[i]];
         // The shifted channels, top byte 0, then a saturating add of each byte,
         // which leaves the top byte of the picture as it was: loops the compiler
-        // runs several pixels at a time.
-        for (int i = 0; i < w; ++i) {
-            const uint32_t t = light[i];
-            light[i] = (((t & 0xFFu) >> bshift) & bmask) |
-                       ((((t >> 8) & 0xFFu) >> gshift) & gmask) << 8 |
-                       ((((t >> 16) & 0xFFu) >> rshift) & rmask) << 16;
+        // runs several pixels at a time. Unshifted (most glows) the channels
+        // are the texel's own.
+        if (unshifted) {
+            for (int i = 0; i < w; ++i) light[i] = s[column[i]] & 0x00FFFFFFu;
+        } else {
+            for (int i = 0; i < w; ++i) light[i] = s[column[i]];
+            for (int i = 0; i < w; ++i) {
+                const uint32_t t = light[i];
+                light[i] = (((t & 0xFFu) >> bshift) & bmask) |
+                           ((((t >> 8) & 0xFFu) >> gshift) & gmask) << 8 |
+                           ((((t >> 16) & 0xFFu) >> rshift) & rmask) << 16;
+            }
         }
         uint8_t* db = reinterpret_cast<uint8_t*>(d);
         const uint8_t* lb = reinterpret_cast<const uint8_t*>(light);

@@ -4,6 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
+#include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/mesh.h"
@@ -30,9 +31,10 @@ namespace {
 
 using ld = long double;
 
+// trunc_i32(ld(p) x scale + centre) for each axis (core/sure_trunc.h).
 BeamPoint map_to_screen(int32_t px, int32_t py) {
-    return {trunc_i32(ld(px) * sphere_scale_x + sphere_centre_x),
-            trunc_i32(ld(py) * sphere_scale_y + sphere_centre_y)};
+    return {trunc_product_plus(px, sphere_scale_x, sphere_centre_x),
+            trunc_product_plus(py, sphere_scale_y, sphere_centre_y)};
 }
 
 void set_corner(int k, BeamPoint p, int32_t u, int32_t v) {
@@ -54,11 +56,11 @@ void draw_beam(int i) {
     set_corner(2, q[2], 255, 31);
     draw_textured_triangle(beam_gradient, 2);
     const BeamPoint base = map_to_screen(beam_bases[i].x, beam_bases[i].y);
-    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_i32(ld(sphere_scale_x) * 15.0)), 0,
-                     2, 8, disc_sprite);
+    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_product(15, sphere_scale_x)), 0, 2, 8,
+                     disc_sprite);
     const int32_t white = 10 - beam_lengths[i] / 8;
-    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_i32(ld(white) * sphere_scale_x)), 0,
-                     0, 0, disc_sprite);
+    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_product(white, sphere_scale_x)), 0, 0,
+                     0, disc_sprite);
 }
 
 // The beam drawn after face f: the last one that names it.
@@ -97,7 +99,7 @@ void prepare_beam_scene() {
     beam_stage = 0;
 }
 
-void compute_beams(int32_t lx, int32_t ly) {
+template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
     for (int i = 0; i < BEAM_COUNT; ++i) {
         const Vec3i& p = projected_points[3 * beam_faces[i]];
         const int32_t px = p.x, py = p.y;
@@ -109,9 +111,25 @@ void compute_beams(int32_t lx, int32_t ly) {
         const float a = static_cast<float>(atanl(ld(ratio)) - HALF_PI);
         const int32_t w = 5 - beam_lengths[i] / 40;
         const int32_t ex = wrap_add(px, wrap_mul(20, dx)), ey = wrap_add(py, wrap_mul(20, dy));
+        beam_bases[i] = {px, py};
+        if constexpr (Checked) {
+            // The sines and cosines and the corners in double with bounds
+            // (core/sure_trunc.h); a beam the bounds leave open takes the long
+            // double way.
+            const Near na = exact(a), turned = exact(a) + exact(PI);
+            const Near c = near_cos(na), s = near_sin(na);
+            const Near c2 = near_cos(turned), s2 = near_sin(turned);
+            const Near nw = exact(w), far = exact(90);
+            BeamPoint* q = beam_quads[i];
+            if (trunc_near(nw * c + exact(px), q[0].x) && trunc_near(nw * s + exact(py), q[0].y) &&
+                trunc_near(far * c + exact(ex), q[1].x) && trunc_near(far * s + exact(ey), q[1].y) &&
+                trunc_near(far * c2 + exact(ex), q[2].x) &&
+                trunc_near(far * s2 + exact(ey), q[2].y) &&
+                trunc_near(nw * c2 + exact(px), q[3].x) && trunc_near(nw * s2 + exact(py), q[3].y))
+                continue;
+        }
         const ld c = cosl(a), s = sinl(a);
         const ld c2 = cosl(ld(a) + PI), s2 = sinl(ld(a) + PI);
-        beam_bases[i] = {px, py};
         beam_quads[i][0] = {trunc_i32(w * c + px), trunc_i32(w * s + py)};
         beam_quads[i][1] = {trunc_i32(90 * c + ex), trunc_i32(90 * s + ey)};
         beam_quads[i][2] = {trunc_i32(90 * c2 + ex), trunc_i32(90 * s2 + ey)};
@@ -119,13 +137,49 @@ void compute_beams(int32_t lx, int32_t ly) {
     }
 }
 
+template void compute_beams<false>(int32_t, int32_t);
+template void compute_beams<true>(int32_t, int32_t);
+
+// In double with bounds (core/sure_trunc.h) when Checked; a value the bounds
+// leave open takes the long double way.
+template <bool Checked> BeamFrame beam_frame(float angle, float time) {
+    BeamFrame f;
+    if constexpr (Checked) {
+        const Near pi = exact(PI), k = exact(trunc_i32(angle) & 127);
+        const Near a = exact(time) * pi;
+        if (float_near(exact(142.0) - near_sin(k * pi * exact(0.0078125)) * exact(80.0),
+                       f.centre_y) &&
+            trunc_near(near_cos(a * exact(0.03125)) * exact(15.0), f.light_x) &&
+            trunc_near(near_sin(a * exact(0.0625)) * exact(15.0), f.light_y))
+            return f;
+    }
+    f.centre_y = static_cast<float>(
+        142.0 - sinl(ld(trunc_i32(angle) & 127) * 3.1415926 * 0.0078125) * 80.0);
+    const ld a = ld(time) * 3.1415926;
+    f.light_x = trunc_i32(cosl(a * 0.03125) * 15.0);
+    f.light_y = trunc_i32(sinl(a * 0.0625) * 15.0);
+    return f;
+}
+template BeamFrame beam_frame<false>(float, float);
+template BeamFrame beam_frame<true>(float, float);
+
+template <bool Checked> float beam_spin(float time2) {
+    float spin;
+    if (Checked &&
+        float_near(exact(220.0) + exact(220.0) * near_sin(exact(time2) * exact(PI) * exact(0.001953125)),
+                   spin))
+        return spin;
+    return static_cast<float>(220.0 + 220.0 * sinl(ld(time2) * 3.1415926 * 0.001953125));
+}
+template float beam_spin<false>(float);
+template float beam_spin<true>(float);
+
 void draw_beam_sphere() {
-    sphere_centre_y = static_cast<float>(
-        142.0 - sinl(ld(trunc_i32(angle_x) & 127) * 3.1415926 * 0.0078125) * 80.0);
+    const BeamFrame frame = beam_frame(angle_x, scene_time);
+    sphere_centre_y = frame.centre_y;
     transform_points(object_vertices, projected_points, angle_x, angle_y, angle_z,
                      OBJECT_VERTEX_COUNT, 1.0f, 1.0f);
-    const ld a = ld(scene_time) * 3.1415926;
-    compute_beams(trunc_i32(cosl(a * 0.03125) * 15.0), trunc_i32(sinl(a * 0.0625) * 15.0));
+    compute_beams(frame.light_x, frame.light_y);
     for (int f = 0; f < OBJECT_FACE_COUNT; ++f)
         object_sort_items[f] = {f, face_depth_key(projected_points, 3 * f, 3 * f + 1, 3 * f + 2)};
     depth_sort(object_sort_items, object_sort_scratch, OBJECT_FACE_COUNT);
@@ -187,8 +241,7 @@ void run_beam_scene() {
         const ld t = scene_elapsed(start, 50.0, 0.0) * 1.5;
         angle_x = static_cast<float>(t * 1.3);
         // scene_time2 is still the previous frame's value here.
-        angle_y =
-            static_cast<float>(220.0 + 220.0 * sinl(ld(scene_time2) * 3.1415926 * 0.001953125));
+        angle_y = beam_spin(scene_time2);
         angle_z = static_cast<float>(t * 0.9);
         const int32_t sweep = (trunc_i32(t) & 255) - 128;
         sphere_centre_x = static_cast<float>(ld(sweep < 0 ? -sweep : sweep) * 1.6 + 55.0);

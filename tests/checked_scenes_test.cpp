@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/timeline.h"
+#include "scenes/beams.h"
 #include "scenes/blob.h"
 #include "scenes/cell.h"
 #include "scenes/coil.h"
@@ -182,6 +183,51 @@ TEST_F(CheckedScenes, WasherProjection) {
         got.insert(got.end(), washer_screen_y, washer_screen_y + WASHER_POINTS);
         got.insert(got.end(), washer_depth, washer_depth + WASHER_POINTS);
         if (got != want && ++differ < 5) ADD_FAILURE() << "time " << t;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// Beams from start points around the sphere's range and far beyond it, from
+// every light point the scene's circle gives, straight above and below it
+// included.
+TEST_F(CheckedScenes, BeamCorners) {
+    int differ = 0;
+    uint32_t x = 7;
+    for (int k = 0; k < 20000; ++k) {
+        const int32_t reach = k < 15000 ? 400 : 40000;
+        for (int i = 0; i < BEAM_COUNT; ++i) {
+            x = x * 1664525u + 1013904223u;
+            Vec3i& p = projected_points[3 * beam_faces[i]];
+            p.x = static_cast<int32_t>((x >> 8) % (2 * reach)) - reach;
+            p.y = static_cast<int32_t>((x >> 3) % (2 * reach)) - reach;
+        }
+        const int32_t lx = k % 31 - 15, ly = (k / 31) % 31 - 15;
+        if (k % 7 == 0) projected_points[3 * beam_faces[k % BEAM_COUNT]].x = lx;
+        compute_beams<false>(lx, ly);
+        std::vector<BeamPoint> want(&beam_quads[0][0], &beam_quads[0][0] + 4 * BEAM_COUNT);
+        compute_beams<true>(lx, ly);
+        if (std::memcmp(want.data(), beam_quads, sizeof beam_quads) != 0 && ++differ < 5)
+            ADD_FAILURE() << "light point " << lx << "," << ly << " round " << k;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// The sphere's angle and the clocks over the scene at 60 and 50 fps and far
+// beyond, and a fine sweep of fractions.
+TEST(CheckedScenesWave, BeamFrameAndSpin) {
+    int differ = 0;
+    for (int k = -200; k < 40000; ++k) {
+        const double t = k < 20000 ? k * (k % 2 ? 1.5 / 50 : 1.5 / 60) : (k - 20000) * 0.0917;
+        const float angle = static_cast<float>(t * 1.3), time = static_cast<float>(t * 0.6);
+        const float time2 = static_cast<float>(t * 0.4);
+        const BeamFrame want = beam_frame<false>(angle, time), got = beam_frame<true>(angle, time);
+        if ((std::memcmp(&want.centre_y, &got.centre_y, sizeof got.centre_y) != 0 ||
+             want.light_x != got.light_x || want.light_y != got.light_y) &&
+            ++differ < 5)
+            ADD_FAILURE() << "time " << t;
+        const float spin_want = beam_spin<false>(time2), spin_got = beam_spin<true>(time2);
+        if (std::memcmp(&spin_want, &spin_got, sizeof spin_got) != 0 && ++differ < 5)
+            ADD_FAILURE() << "spin at time " << t;
     }
     EXPECT_EQ(differ, 0);
 }

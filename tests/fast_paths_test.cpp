@@ -185,6 +185,21 @@ TEST(FastPaths, SpanStepsMatchIntegerDivisionForAnyCoordinates) {
     }
 }
 
+// The picture blur against the plain in-place loop, carries between bytes and
+// all (random bytes give sums that pass 255).
+TEST(FastPaths, BlurMatchesThePlainInPlaceLoop) {
+    static uint32_t image[SCREEN_PIXELS], expected[SCREEN_PIXELS];
+    fill_random(image, SCREEN_PIXELS, 41);
+    std::memcpy(expected, image, sizeof image);
+    for (int y = 1; y <= 198; ++y) {
+        uint32_t* p = expected + y * 320;
+        for (int x = 1; x <= 318; ++x)
+            p[x] = quarter(p[x - 1]) + quarter(p[x + 1]) + quarter(p[x + 320]) + quarter(p[x - 320]);
+    }
+    blur_image(image);
+    ASSERT_EQ(std::memcmp(image, expected, sizeof image), 0);
+}
+
 // The high half of a byte's product, both ways, for every byte and every
 // factor the pictures use.
 template <uint32_t Factor> void expect_byte_product_high() {

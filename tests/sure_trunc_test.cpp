@@ -162,28 +162,42 @@ TEST(Near, BoundsHoldTheLongDoubleResult) {
     EXPECT_TRUE(std::isinf(near_sin(exact(5000.0)).e));
 }
 
-// What the decisions give on and next to a boundary: a value on an int, or
-// halfway between two floats, is left open even when it is exact (the reach
-// never shrinks below 2^-49 of the value); just off them it is decided.
-TEST(Near, DecisionsLeaveBoundariesOpen) {
+// What the decisions give on and next to a boundary: a value with a bound on
+// an int, or halfway between two floats, is left open; an exact one there is
+// decided as long double decides it (truncated, or rounded half to even).
+TEST(Near, DecisionsOnBoundaries) {
     int32_t n = 0;
     EXPECT_TRUE(trunc_near(exact(2.5), n));
     EXPECT_EQ(n, 2);
     EXPECT_TRUE(trunc_near(exact(-2.5), n));
     EXPECT_EQ(n, -2);
     EXPECT_FALSE(trunc_near(Near{3.0, 1e-20}, n)); // 2.99999... or 3
-    EXPECT_FALSE(trunc_near(exact(3.0), n));
     EXPECT_FALSE(trunc_near(Near{0.5, 0.6}, n));
-    EXPECT_FALSE(trunc_near(exact(3e9), n)); // beyond the shortcut's range
+    EXPECT_FALSE(trunc_near(Near{3e9, 1e-3}, n)); // beyond the shortcut's range
+    EXPECT_TRUE(trunc_near(exact(3.0), n));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(trunc_near(exact(3e9), n));
+    EXPECT_EQ(n, trunc_i32(3e9));
+    // 2.75 + 0.25 and 2 - (-1) in double are exact, so exact in long double.
+    EXPECT_TRUE(trunc_near(exact(2.75) + exact(0.25), n));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(trunc_near(exact(2) - exact(-1), n));
+    EXPECT_EQ(n, 3);
+    EXPECT_FALSE(trunc_near(exact(1.0) + exact(0x1p-60) + exact(2.0), n)); // rounded: open
     float f = 0.0f;
     EXPECT_TRUE(float_near(exact(0.1), f));
     EXPECT_EQ(f, 0.1f);
     const double halfway = 1.0 + 0x1p-24;
-    EXPECT_FALSE(float_near(exact(halfway), f));
-    EXPECT_TRUE(float_near(exact(halfway + 0x1p-40), f));
+    EXPECT_FALSE(float_near(Near{halfway, 0x1p-60}, f));
+    EXPECT_TRUE(float_near(exact(halfway), f));
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_TRUE(float_near(exact(1.0f) + exact(0x1p-24f), f)); // a tie from a sum of floats
+    EXPECT_EQ(f, static_cast<float>(static_cast<long double>(1.0) + 0x1p-24));
+    EXPECT_TRUE(float_near(Near{halfway + 0x1p-40, 0x1p-60}, f));
     EXPECT_EQ(f, 1.0f + 0x1p-23f);
     EXPECT_FALSE(float_near(Near{1.0, std::numeric_limits<double>::infinity()}, f));
     EXPECT_FALSE(float_near(Near{std::numeric_limits<double>::quiet_NaN(), 0.0}, f));
+    EXPECT_FALSE(trunc_near(Near{std::numeric_limits<double>::quiet_NaN(), 0.0}, n));
 }
 
 } // namespace

@@ -94,8 +94,13 @@ inline Near operator-(Near a, Near b) {
     return {v, near_detail::grown(a.e + b.e + near_detail::rounding(v))};
 }
 // |AB - ab| <= |a| eb + |b| ea + ea eb for A within ea of a, B within eb of b.
+// An exact zero times a value whose sign its bound settles is an exact zero of
+// the same sign in both types (a beam of width 0, say).
 inline Near operator*(Near a, Near b) {
     const double v = a.v * b.v;
+    if ((a.e == 0.0 && a.v == 0.0 && std::fabs(b.v) > b.e) ||
+        (b.e == 0.0 && b.v == 0.0 && std::fabs(a.v) > a.e))
+        return {v, 0.0};
     return {v, near_detail::grown(std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e +
                                   near_detail::rounding(v))};
 }

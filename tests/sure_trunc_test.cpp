@@ -184,6 +184,10 @@ TEST(Near, DecisionsOnBoundaries) {
     EXPECT_TRUE(trunc_near(exact(2) - exact(-1), n));
     EXPECT_EQ(n, 3);
     EXPECT_FALSE(trunc_near(exact(1.0) + exact(0x1p-60) + exact(2.0), n)); // rounded: open
+    // An exact zero times a value of known sign, then an int: exact.
+    EXPECT_TRUE(trunc_near(exact(0) * near_cos(exact(0.5)) + exact(7), n));
+    EXPECT_EQ(n, 7);
+    EXPECT_FALSE(trunc_near(exact(0) * Near{1e-30, 1e-20} + exact(7), n)); // its sign open
     float f = 0.0f;
     EXPECT_TRUE(float_near(exact(0.1), f));
     EXPECT_EQ(f, 0.1f);

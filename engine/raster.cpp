@@ -177,8 +177,6 @@ uint32_t add_saturated(uint32_t a, uint32_t b) {
     return sum | ((carry >> 7) * 0xFFu);
 }
 
-// Modes of the textured rasterizer: 0 replace, 1 average, 2 add. Texels are
-// sampled first and the coordinates advanced after.
 // Four lanes of 32 bits, as one vector register holds them.
 typedef uint32_t Lanes __attribute__((vector_size(16)));
 

@@ -38,7 +38,7 @@ void draw_beam_sphere();
 extern int beam_stage;
 // The music cues of one frame at position pos; true when the scene is over.
 bool apply_beam_cues(int32_t pos);
-// The step of run_beam_scene that darkens the picture through dim_table.
+// The step of run_beam_scene that darkens each colour byte to its dim_table value.
 void darken_beam_picture();
 // The beams' geometry from the projected sphere and the light point (lx, ly),
 // in long double or (Checked) in double where that is sure to give the same.

@@ -17,7 +17,7 @@
 // context that stays suspended) the show runs on the clock, silently, until
 // the sound can follow it again.
 
-import { OPTION, EVENT, RATES, DEFAULT_RATE_INDEX } from './page_codes.js';
+import { OPTION, EVENT, RATES, DEFAULT_RATE_INDEX, VERSION } from './page_codes.js';
 
 const $ = (id) => document.getElementById(id);
 const query = new URLSearchParams(location.search);
@@ -604,6 +604,7 @@ function init() {
   full.addEventListener('change', mode);
   mode();
   $('start').addEventListener('click', () => { if (!failed) start(); });
+  $('version').textContent = `Version ${VERSION}`;
   $('about').addEventListener('click', () => { $('about-box').hidden = false; });
   $('about-box').querySelector('.close').addEventListener('click', () => { $('about-box').hidden = true; });
   // Enter and Escape do nothing here: there is no default button.

@@ -4,7 +4,14 @@
 # libraries the programs link (see staging.cmake).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT package_only EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR}
+# The package's changelog names the version and its date from CHANGELOG.md.
+execute_process(COMMAND env LC_ALL=C date -u -R -d "${VANTOR_RELEASE_DATE}"
+                OUTPUT_VARIABLE VANTOR_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "date cannot read the release date ${VANTOR_RELEASE_DATE}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT package_only EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
@@ -22,6 +29,13 @@ The package holds the live program (vantor) and the capture tool
 (vantor-capture), which renders the show offline, frame by frame, to video,
 pictures and sound.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The same package from every build: folders get these modes whatever the
+# umask (files get theirs from the install rules), and the times in the ar
+# members and tar headers come from SOURCE_DATE_EPOCH, which scripts/release
+# sets from the last commit. The ar members' own modes follow the umask cpack
+# runs under: scripts/release and the package check run it under 022.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantor maintainers <maintainers@vantor.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

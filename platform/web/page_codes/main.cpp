@@ -1,6 +1,6 @@
 // Writes page_codes.js, the page's copy of the numbers it shares with the
-// program (platform/web/page_codes.h) and of the options' rate list
-// (core/settings.h), at build time. Usage: vantor-page-codes FILE
+// program (platform/web/page_codes.h), of the options' rate list
+// (core/settings.h) and of the version, at build time. Usage: vantor-page-codes FILE
 #include <cstdio>
 #include <string>
 
@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
     write_codes(out, "OPTION", vantor::page_options);
     write_codes(out, "EVENT", vantor::page_events);
     write_rates(out);
+    std::fputs("// The release, for About (from CHANGELOG.md through the build).\n"
+               "export const VERSION = '" VANTOR_VERSION "';\n",
+               out);
     const bool written = std::ferror(out) == 0;
     if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());

@@ -28,6 +28,8 @@ const probing = query.has('probe');
 const embedded = query.has('embed');
 
 let options = -1;
+// START was pressed (or the poster clicked): the page no longer reloads.
+let started = false;
 
 // Sound: the context is made by the START press, which lets it play.
 let audio = null;
@@ -514,9 +516,16 @@ function lacking() {
       : 'The show\'s song needs a secure address: open the page over https (or from this computer).';
   return null;
 }
+// The options are painted first: the program's files come after them (in a
+// tab the browser does not paint, a little later).
+const painted = new Promise((resolve) => {
+  requestAnimationFrame(() => setTimeout(resolve, 0));
+  setTimeout(resolve, 200);
+});
 const program = (async () => {
   const missing = lacking();
   if (missing) throw new Error(missing);
+  await painted;
   const openmpt = virtualClock ? (await import('./libopenmpt.worklet.js')).default() : null;
   const createVantor = (await import('./vantor.js')).default;
   return createVantor({
@@ -565,6 +574,7 @@ async function loadFailed(what) {
 }
 
 function start() {
+  started = true;
   options = choices();
   $('options').hidden = true;
   $('about-box').hidden = true;
@@ -620,5 +630,28 @@ function init() {
   }
   $('options').hidden = false;
   $('rate').focus();
+  keepOffline();
+}
+
+// The page offline: sw.js keeps this build's files and serves them on later
+// visits (see there). Not inside another site's frame, and not where the
+// browser has no workers or refuses them (a private window): the page then
+// comes from the network as before.
+function keepOffline() {
+  if (!('serviceWorker' in navigator)) return;
+  const workers = navigator.serviceWorker;
+  // Once the program is ready: the worker fetches every file once more, which
+  // must not hold up the page's own loads.
+  program.catch(() => {}).then(() => {
+    workers.register('sw.js').then((registration) => {
+      // A newer build fetched on an earlier visit waits while a page of the
+      // older one is open. This page has only just opened, from the older
+      // build: if it is the only one, the newer build takes over and the page
+      // loads again from it, before anything of the show has started.
+      if (!registration.waiting || !workers.controller || started) return;
+      workers.addEventListener('controllerchange', () => { if (!started) location.reload(); });
+      registration.waiting.postMessage('take-over-if-alone');
+    }, () => { /* refused: the network serves the page */ });
+  });
 }
 init();

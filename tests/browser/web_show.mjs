@@ -37,8 +37,15 @@ if (!pageDir || !captureTool) {
   console.error('usage: node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]');
   process.exit(2);
 }
-if (!fs.existsSync(path.join(pageDir, 'vantor.wasm'))) {
-  console.error(`${pageDir} holds no built page (vantor.wasm): build build-web first`);
+// The name a file of the page is served under: the build puts the start of
+// its content's hash in the names of the program and the scripts.
+const servedName = (plain, dir = pageDir) => {
+  const dot = plain.lastIndexOf('.');
+  const pattern = new RegExp(`^${plain.slice(0, dot).replace(/\./g, '\\.')}\\.[0-9a-f]{8}\\${plain.slice(dot)}$`);
+  return fs.readdirSync(dir).find((f) => f === plain || pattern.test(f)) || null;
+};
+if (!fs.existsSync(pageDir) || !servedName('vantor.wasm')) {
+  console.error(`${pageDir} holds no built page (vantor.*.wasm): build build-web first`);
   process.exit(1);
 }
 const showSeconds = Number(process.env.WEB_SHOW_SECONDS ?? 20);
@@ -331,7 +338,7 @@ try {
 
   // 3. Sound that cannot start: the start-up's message box, and no show.
   if (parts.includes('3')) {
-    const page = await openPage('probe', { address: await serve(pageWithout('sound.worklet.js')) });
+    const page = await openPage('probe', { address: await serve(pageWithout(servedName('sound.worklet.js'))) });
     await page.click('#start');
     await waitFor(() => visible(page, '#message'), 120, 'the message box');
     const box = await page.evaluate(() => document.querySelector('#message').innerText);
@@ -346,12 +353,13 @@ try {
   // 4. A page without its program: a message in the page's own box.
   if (parts.includes('4')) {
     // The page may say so before START is pressed, or after.
-    const page = await openPage('probe', { address: await serve(pageWithout('vantor.wasm')), wait: '#desk' });
+    const wasm = servedName('vantor.wasm');
+    const page = await openPage('probe', { address: await serve(pageWithout(wasm)), wait: '#desk' });
     if (await visible(page, '#start')) await page.click('#start').catch(() => {});
     await waitFor(() => visible(page, '#message'), 60, 'the message box');
     const box = await page.evaluate(() => document.querySelector('#message').innerText);
-    check(/could not be loaded/.test(box) && /vantor\.wasm/.test(box),
-          `without vantor.wasm the page says so: ${JSON.stringify(box)}`);
+    check(/could not be loaded/.test(box) && box.includes(wasm),
+          `without ${wasm} the page says so: ${JSON.stringify(box)}`);
     await page.screenshot(path.join(out, 'missing-wasm.png'));
     await page.close();
   }
@@ -453,7 +461,8 @@ try {
   // 7. The embed mode, in a frame-sized page: the poster, one click.
   if (parts.includes('7')) {
     const page = await openPage('embed&probe', { wait: '#poster', viewport: { width: 640, height: 400 } });
-    await waitFor(() => page.evaluate(() => document.querySelector('#poster img').complete), 10, 'the poster');
+    // The poster loads once shown (it is lazy: the options page never shows it).
+    await waitFor(() => page.evaluate(() => document.querySelector('#poster img').naturalWidth > 0), 10, 'the poster');
     const poster = await page.evaluate(() => document.querySelector('#poster img').naturalWidth);
     check(poster === 320, `the poster is a still of the show (${poster} pixels wide)`);
     await page.screenshot(path.join(out, 'embed-poster.png'));

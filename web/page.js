@@ -562,8 +562,9 @@ async function loadFailed(what) {
   exitFullscreen();
   stage.hidden = true;
   $('options').hidden = true;
-  $('about-box').hidden = true;
+  closeAbout();
   $('poster').hidden = true;
+  $('flash-notice').hidden = true;
   let detail = String(what && what.message || what || '').split('\n')[0]
     .replace(/^(Aborted\(|RuntimeError: |Error: )+/, '').replace(/\)$/, '').replace(/\. Build with .*$/, '');
   if (detail.length > 160) detail = detail.slice(0, 157) + '...';
@@ -577,8 +578,9 @@ function start() {
   started = true;
   options = choices();
   $('options').hidden = true;
-  $('about-box').hidden = true;
+  closeAbout();
   $('poster').hidden = true;
+  $('flash-notice').hidden = true;
   if (!virtualClock) {
     audio = new AudioContext({ sampleRate: chosenRate(options), latencyHint: 'interactive' });
     workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
@@ -615,12 +617,23 @@ function init() {
   mode();
   $('start').addEventListener('click', () => { if (!failed) start(); });
   $('version').textContent = `Version ${VERSION}`;
-  $('about').addEventListener('click', () => { $('about-box').hidden = false; });
-  $('about-box').querySelector('.close').addEventListener('click', () => { $('about-box').hidden = true; });
+  $('about').addEventListener('click', openAbout);
+  $('about-box').querySelector('.close').addEventListener('click', closeAbout);
+  // Tab goes round About's own controls, as in the desktop's modal dialog (the
+  // browser would otherwise move on to its own bars).
+  $('about-box').addEventListener('keydown', (e) => {
+    if (e.key !== 'Tab') return;
+    const controls = [...$('about-box').querySelectorAll('button, a[href], input, select, textarea')];
+    const at = controls.indexOf(document.activeElement);
+    const next = (at + (e.shiftKey ? controls.length - 1 : 1)) % controls.length;
+    e.preventDefault();
+    controls[at < 0 ? 0 : next].focus();
+  });
   // Enter and Escape do nothing here: there is no default button.
   $('options').addEventListener('keydown', (e) => {
     if (e.key === 'Enter' || e.key === 'Escape') e.preventDefault();
   });
+  $('flash-notice').hidden = false;
   if (embedded) {
     document.body.classList.add('embed');
     $('poster').addEventListener('click', () => { if (!failed) start(); });
@@ -632,6 +645,16 @@ function init() {
   $('rate').focus();
   keepOffline();
 }
+
+// About is modal, as on the desktop: the options cannot be used while it is
+// open, and Escape (the dialog's own cancel) or its button closes it.
+function openAbout() {
+  if (!$('about-box').open) $('about-box').showModal();
+}
+function closeAbout() {
+  if ($('about-box').open) $('about-box').close();
+}
+$('about-box').addEventListener('close', () => { if (!started) $('about').focus(); });
 
 // The page offline: sw.js keeps this build's files and serves them on later
 // visits (see there). Not inside another site's frame, and not where the

@@ -107,7 +107,7 @@ static void run_step(int step) {
 
 void run_demo() {
     sound_play(song_handle);
-    for (int step = 1; step <= 14; ++step) {
+    for (int step = 1; step <= TIMELINE_STEP_COUNT; ++step) {
         if (step == 7) {
             clip_top = 1;
             clip_bottom = 199;
@@ -121,7 +121,7 @@ void run_demo() {
             clip_left = 0;
             clip_right = 320;
         }
-        if (step < 14) reset_scene_state();
+        if (step < TIMELINE_STEP_COUNT) reset_scene_state();
     }
     current_step = 0;
 }

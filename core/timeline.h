@@ -28,8 +28,11 @@ void standard_tail();
 // e = (clock_ticks - start) / 1193046.0 x K + C, as the scenes compute it.
 long double scene_elapsed(float start, double k, double c);
 
-// Which timeline step is running (1..14, 0 before and after); for tests and the
-// capture tool's scene ranges.
+// The steps of the timeline: twelve scenes, two of them run twice.
+inline constexpr int TIMELINE_STEP_COUNT = 14;
+
+// Which timeline step is running (1..TIMELINE_STEP_COUNT, 0 before and after);
+// for tests and the capture tool's scene ranges.
 extern int current_step;
 
 } // namespace vantor

@@ -28,6 +28,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "music/song.h"
 #include "platform/offline/offline.h"
 
 namespace vantor {
@@ -567,6 +568,50 @@ TEST_F(CaptureRun, AFullDiskKeepsTheEarlierFile) {
     // A folder the run made goes again.
     ASSERT_EQ(run({"--png", path("new-frames"), "--to", "0x0100", "--quiet"}, 600).status, 1);
     EXPECT_FALSE(fs::exists(path("new-frames")));
+}
+
+// The dumps go through the same temporary files as the captures: one that
+// fails keeps the earlier file and leaves nothing half-written, and an
+// existing file is replaced only with --force.
+TEST_F(CaptureRun, ADumpThatFailsKeepsTheEarlierFile) {
+    fs::create_directory(path("precalc"));
+    struct Case {
+        std::vector<std::string> args;
+        rlim_t limit;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--dump-song", path("song.bin")}, RLIM_INFINITY, 1, "use --force"},
+        {{"--dump-song", path("song.bin"), "--force"}, 100000, 1, "cannot write"},
+        {{"--dump-song", path("missing/song.bin")}, RLIM_INFINITY, 1, "cannot create"},
+        {{"--dump-precalc", path("precalc")}, RLIM_INFINITY, 1, "use --force"},
+        // The larger arrays do not fit below the limit.
+        {{"--dump-precalc", path("precalc"), "--force"}, 100000, 1, "cannot write"},
+    };
+    const std::vector<std::string> earlier = {"song.bin", "precalc/dim_table.bin"};
+    for (const std::string& name : earlier) std::ofstream(path(name.c_str())) << "earlier";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " --force" : ""));
+        const ToolResult r = run(c.args, c.limit);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const std::string& name : earlier)
+            EXPECT_EQ(read_file(path(name.c_str())), "earlier") << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(path("precalc")), {}), 1);
+        EXPECT_FALSE(fs::exists(path("missing")));
+        EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+    }
+    // With room, the earlier files are replaced; a device is written as it is.
+    ASSERT_EQ(run({"--dump-song", path("song.bin"), "--force"}).status, 0);
+    EXPECT_EQ(fs::file_size(path("song.bin")), SONG_IMAGE_SIZE);
+    ASSERT_EQ(run({"--dump-precalc", path("precalc"), "--force"}).status, 0);
+    EXPECT_NE(read_file(path("precalc/dim_table.bin")), "earlier");
+    EXPECT_GT(std::distance(fs::directory_iterator(path("precalc")), {}), 30);
+    EXPECT_EQ(run({"--dump-song", "/dev/null"}).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
 }
 
 // Polls (a busy machine may be slow to start the show) until the run is under

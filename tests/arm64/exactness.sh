@@ -30,8 +30,8 @@ fail() { echo "FAIL: $*"; failed=1; }
 source "$(dirname "$0")/../same_precalc.sh"
 
 if [ "$dumps" = 1 ]; then
-  "$native" --dump-song "$out/song-native.bin" || { echo "FAIL: native --dump-song"; exit 1; }
-  "$arm64" --dump-song "$out/song-arm64.bin" || { echo "FAIL: arm64 --dump-song"; exit 1; }
+  "$native" --force --dump-song "$out/song-native.bin" || { echo "FAIL: native --dump-song"; exit 1; }
+  "$arm64" --force --dump-song "$out/song-arm64.bin" || { echo "FAIL: arm64 --dump-song"; exit 1; }
   if cmp -s "$out/song-native.bin" "$out/song-arm64.bin"; then
     echo "song image: identical ($(stat -c %s "$out/song-native.bin") bytes)"
   else

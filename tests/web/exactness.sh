@@ -37,8 +37,8 @@ done <<'CASES'
 CASES
 
 # The song image with its synthesized samples.
-"$native" --dump-song "$out/song-native.bin" || { echo "native --dump-song failed"; exit 1; }
-web_run --dump-song "$out/song-web.bin" || { echo "web --dump-song failed"; exit 1; }
+"$native" --force --dump-song "$out/song-native.bin" || { echo "native --dump-song failed"; exit 1; }
+web_run --force --dump-song "$out/song-web.bin" || { echo "web --dump-song failed"; exit 1; }
 if cmp -s "$out/song-native.bin" "$out/song-web.bin"; then
   echo "song image: identical ($(stat -c %s "$out/song-native.bin") bytes)"
 else

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cinttypes>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "core/virtual_clock.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "tools/capture/outfile.h"
 #include "tools/capture/outputs.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/sound.h"
@@ -25,13 +25,6 @@
 namespace vantor {
 
 namespace {
-
-// Set by the signal handler, so it can only live here.
-volatile std::sig_atomic_t interrupt_requested = 0;
-
-void on_interrupt(int) {
-    interrupt_requested = 1;
-}
 
 // A presented frame to write: kept at once, or with a faster clock when the
 // next frame shows whether it was on screen at the start of an output frame.
@@ -205,7 +198,7 @@ void take_frame(const OfflineFrame& f, void* context) {
     Run* run = static_cast<Run*>(context);
     const CaptureOptions& o = *run->o;
     if (run->stop_queued) return;
-    if (interrupt_requested) {
+    if (interrupt_requested()) {
         run->interrupted = true;
         stop_show(run, f);
         return;
@@ -316,10 +309,7 @@ int run_capture(const CaptureOptions& o) {
     run->wants_stretch = o.hashes || o.video || o.png_dir || o.wav;
     outputs_init(&run->outputs, o, run->clock_fps);
 
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    // A file size limit then fails the write like a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
+    catch_signals();
 
     if (o.video && !check_video(*run)) return EXIT_BAD_ARGUMENTS;
     char message[600];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/frame.h"
 #include "core/precalc.h"
@@ -21,7 +22,8 @@
 #include "scenes/pump.h"
 #include "scenes/swirl.h"
 #include "scenes/tunnel.h"
-#include "scenes/washer.h"
+#include "tools/capture/capture.h"
+#include "tools/capture/dump.h"
 
 namespace vantor {
 
@@ -56,62 +58,59 @@ void keep_early_values() {
 }
 
 struct DumpedArray {
-    const char* file; // the array's name and the kind of its values
+    std::string file; // the array's name and the kind of its values
     const void* data;
     size_t bytes;
 };
 
-// One line per array; scene textures and tables join here.
-const DumpedArray dumped_arrays[] = {
-    {"disc_sprite.bgra", disc_sprite, sizeof disc_sprite},
-    {"flare_sprite.bgra", flare_sprite, sizeof flare_sprite},
-    {"fade_sub_table.bin", fade_sub_table, sizeof fade_sub_table},
-    {"fade_add_table.bin", fade_add_table, sizeof fade_add_table},
-    {"shade_table.bin", shade_table, sizeof shade_table},
-    {"geosphere_2.f32", geosphere_2, sizeof geosphere_2},
-    {"object_vertices_initial.i32", object_vertices_initial, sizeof object_vertices_initial},
-    {"tunnel_stars.i32", tunnel_stars, sizeof tunnel_stars},
-    {"glow_texture.bgra", glow_texture, sizeof glow_texture},
-    {"geosphere_3.f32", geosphere_output, sizeof geosphere_output},
-    {"blob_faces.i32", blob_faces, sizeof blob_faces},
-    {"washer_texture.bgra", washer_texture, sizeof washer_texture},
-    {"swirl_dim_table.bin", swirl_dim_table, sizeof swirl_dim_table},
-    {"beam_faces.i32", beam_faces, sizeof beam_faces},
-    {"dim_table.bin", dim_table, sizeof dim_table},
-    // Only the 64 rows the beams are defined on.
-    {"beam_gradient.bgra", beam_gradient, BEAM_GRADIENT_ROWS * 256 * sizeof beam_gradient[0]},
-    // The sphere object after every precalculation: the beam scene shrank it.
-    {"object_vertices.i32", object_vertices, sizeof object_vertices},
-    {"cube_cap_texture.bgra", cube_cap_texture, sizeof cube_cap_texture},
-};
-
-bool write_file(const std::string& path, const void* data, size_t bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "vantor-capture: cannot write '%s': %s\n", path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, bytes, f) == bytes;
-    const int write_errno = errno;
-    if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "vantor-capture: cannot write '%s': %s\n", path.c_str(),
-                     std::strerror(written ? errno : write_errno));
-        return false;
-    }
-    return true;
+// One line per array; scene textures and tables join here. The names are the
+// same before the precalculation as after it, the blob's length only known after.
+std::vector<DumpedArray> dumped_arrays() {
+    std::vector<DumpedArray> arrays = {
+        {"disc_sprite.bgra", disc_sprite, sizeof disc_sprite},
+        {"flare_sprite.bgra", flare_sprite, sizeof flare_sprite},
+        {"fade_sub_table.bin", fade_sub_table, sizeof fade_sub_table},
+        {"fade_add_table.bin", fade_add_table, sizeof fade_add_table},
+        {"shade_table.bin", shade_table, sizeof shade_table},
+        {"geosphere_2.f32", geosphere_2, sizeof geosphere_2},
+        {"object_vertices_initial.i32", object_vertices_initial, sizeof object_vertices_initial},
+        {"tunnel_stars.i32", tunnel_stars, sizeof tunnel_stars},
+        {"glow_texture.bgra", glow_texture, sizeof glow_texture},
+        {"geosphere_3.f32", geosphere_output, sizeof geosphere_output},
+        {"blob_faces.i32", blob_faces, sizeof blob_faces},
+        {"swirl_dim_table.bin", swirl_dim_table, sizeof swirl_dim_table},
+        {"beam_faces.i32", beam_faces, sizeof beam_faces},
+        {"dim_table.bin", dim_table, sizeof dim_table},
+        // Only the 64 rows the beams are defined on.
+        {"beam_gradient.bgra", beam_gradient, BEAM_GRADIENT_ROWS * 256 * sizeof beam_gradient[0]},
+        // The sphere object after every precalculation: the beam scene shrank it.
+        {"object_vertices.i32", object_vertices, sizeof object_vertices},
+        {"cube_cap_texture.bgra", cube_cap_texture, sizeof cube_cap_texture},
+    };
+    // The script-made textures, in the order the precalculation makes them
+    // (the washer's among them).
+    for (const SceneTexture& t : scene_textures)
+        arrays.push_back({std::string(t.name) + ".bgra", t.texels, 65536 * sizeof(uint32_t)});
+    // Only the welded vertices in use.
+    arrays.push_back({"blob_rest_points.i32", blob_rest_points,
+                      static_cast<size_t>(blob_vertex_count) * sizeof(Vec3i)});
+    return arrays;
 }
 
 } // namespace
 
-bool dump_precalc(const char* dir) {
+int dump_precalc(const char* dir, bool force) {
     struct stat st;
     errno = 0;
     if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "vantor-capture: '%s' is not a directory%s%s\n", dir,
                      errno ? ": " : "", errno ? std::strerror(errno) : "");
-        return false;
+        return EXIT_FAILED;
     }
+    std::vector<DumpFile> files;
+    for (const DumpedArray& a : dumped_arrays())
+        files.emplace_back().path = std::string(dir) + "/" + a.file;
+    if (!dump_begin(&files, force)) return EXIT_FAILED;
     offline_configure(60, 32);
     offline_reset_run();
     precalculate_all();
@@ -119,18 +118,12 @@ bool dump_precalc(const char* dir) {
     // The values are written as the machine holds them; the files are
     // little-endian because the platforms we build for are.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    const std::string prefix = std::string(dir) + "/";
-    for (const DumpedArray& a : dumped_arrays) {
-        if (!write_file(prefix + a.file, a.data, a.bytes)) return false;
+    const std::vector<DumpedArray> arrays = dumped_arrays();
+    for (size_t k = 0; k < files.size(); ++k) {
+        files[k].data = arrays[k].data;
+        files[k].bytes = arrays[k].bytes;
     }
-    // The script-made textures, in the order the precalculation makes them.
-    for (const SceneTexture& t : scene_textures) {
-        if (!write_file(prefix + t.name + ".bgra", t.texels, 65536 * sizeof(uint32_t)))
-            return false;
-    }
-    // Only the welded vertices in use.
-    return write_file(prefix + "blob_rest_points.i32", blob_rest_points,
-                      static_cast<size_t>(blob_vertex_count) * sizeof(Vec3i));
+    return dump_finish(&files);
 }
 
 } // namespace vantor

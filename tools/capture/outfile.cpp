@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,51 @@ bool outfile_commit(OutFile* f) {
 void outfile_discard(OutFile* f) {
     if (f->created) unlink(f->write_path.c_str());
     f->created = false;
+}
+
+bool outfile_write_whole(const OutFile& f, const void* data, size_t bytes, char* message,
+                         size_t size) {
+    // Not truncated: the temporary file is new, and a device or a stream
+    // written as it is may hold what is not ours.
+    const int fd = open(f.write_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int error = fd < 0 ? errno : 0;
+    const char* at = static_cast<const char*>(data);
+    for (size_t left = bytes; !error && left > 0;) {
+        const ssize_t n = write(fd, at, left);
+        if (n > 0) {
+            at += n;
+            left -= static_cast<size_t>(n);
+        } else if (n == 0) {
+            error = ENOSPC;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (fd >= 0 && close(fd) != 0 && !error) error = errno;
+    if (error)
+        return say(message, size, "cannot write %s: %s", f.name.c_str(), std::strerror(error));
+    return true;
+}
+
+namespace {
+
+// Set by the signal handler, so it can only be a flag of this kind.
+volatile std::sig_atomic_t interrupt_flag = 0;
+
+void on_interrupt(int) {
+    interrupt_flag = 1;
+}
+
+} // namespace
+
+void catch_signals() {
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool interrupt_requested() {
+    return interrupt_flag != 0;
 }
 
 } // namespace vantor

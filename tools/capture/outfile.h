@@ -18,8 +18,8 @@ struct OutFile {
     std::string final_path; // where it ends: through symbolic links to the file itself
     std::string write_path; // the temporary file, or final_path when in place
     bool in_place = false;
-    bool regular = true; // a regular file (the temporary one, or our standard stream's)
-    bool exists = false; // something of that name was there before
+    bool regular = true;  // a regular file (the temporary one, or our standard stream's)
+    bool exists = false;  // something of that name was there before
     bool created = false; // the temporary file exists and is ours to remove
 };
 
@@ -33,5 +33,15 @@ void outfile_discard(OutFile* f);
 // A file of the tool's own, written beside path under a name of this process:
 // ".<name>.<pid>.part" in path's folder.
 std::string outfile_temporary_name(const std::string& path);
+// Writes bytes at the start of what f writes to (its temporary file, or the
+// device or stream written as it is); false with a message on failure.
+bool outfile_write_whole(const OutFile& f, const void* data, size_t bytes, char* message,
+                         size_t size);
+
+// From here on Ctrl-C and SIGTERM only ask the run to stop, which it does
+// where it can first remove its temporary files; and a file size limit fails
+// a write as a full disk does instead of ending the tool.
+void catch_signals();
+bool interrupt_requested();
 
 } // namespace vantor

@@ -5,39 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/option_manual.h"
 #include "platform/live/live_command_line.h"
 
 namespace {
 
-// Text for roff: a minus sign is written \-.
-void put_roff(std::FILE* out, const char* text) {
-    for (const char* c = text; *c; ++c)
-        if (*c == '-')
-            std::fputs("\\-", out);
-        else
-            std::fputc(*c, out);
-}
-
-// One entry: the option's forms in bold, its value in italics, and its help as
-// a sentence.
+// One entry: the option's forms, and its help as a sentence.
 void put_option(std::FILE* out, const vantor::LiveOption& option) {
-    std::fputs(".TP\n", out);
-    if (option.letter)
-        std::fprintf(out, ".BR \\-%c \", \" \\-\\-", option.letter);
-    else if (option.value)
-        std::fputs(".BI \\-\\-", out);
-    else
-        std::fputs(".B \\-\\-", out);
-    put_roff(out, option.name);
-    if (option.value) {
-        std::fputs("= ", out);
-        put_roff(out, option.value);
-    }
-    std::fputc('\n', out);
+    vantor::write_roff_option_head(out, option, vantor::live_help_layout);
     char help[160];
     vantor::format_option_help(option, help, sizeof help);
     help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
-    put_roff(out, help);
+    vantor::write_roff(out, help);
     std::fputs(".\n", out);
 }
 

@@ -2,12 +2,15 @@
 // bad one gets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/capture/manual.h"
 #include "tools/capture/options.h"
 
 namespace vantor {
@@ -145,6 +148,12 @@ TEST(CaptureOptions, GnuForms) {
     EXPECT_TRUE(p.options.hashes);
     EXPECT_EQ(parse({"-h"}).result, ParseResult::help);
     EXPECT_EQ(parse({"--hashes", "--he"}).result, ParseResult::help);
+    // The first of --help and --version counts, and nothing after it is read.
+    EXPECT_EQ(parse({"--version"}).result, ParseResult::version);
+    EXPECT_EQ(parse({"--vers", "--help"}).result, ParseResult::version);
+    EXPECT_EQ(parse({"--help", "--version"}).result, ParseResult::help);
+    EXPECT_EQ(parse({"--version", "--bogus"}).result, ParseResult::version);
+    EXPECT_EQ(parse({"--version=1"}).result, ParseResult::error);
     // Parsing twice in one process starts afresh.
     EXPECT_EQ(parse({"--hashes"}).result, ParseResult::run);
 }
@@ -250,12 +259,53 @@ TEST(CaptureOptions, ShowMarks) {
     }
 }
 
-std::vector<std::string> lines_of(const std::string& relative) {
-    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/" + relative);
+std::vector<std::string> lines_of(std::istream& in) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> lines_of(const std::string& relative) {
+    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/" + relative);
+    const std::vector<std::string> lines = lines_of(in);
     EXPECT_FALSE(lines.empty()) << relative;
     return lines;
+}
+
+// What a writer puts into a FILE*, as a string.
+template <class Write> std::string written(Write write) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    write(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+std::string usage_text() {
+    return written([](std::FILE* out) { write_capture_usage(out); });
+}
+
+// The manual page as the build makes it from template, or "" with *error set.
+std::string manual_from(const std::string& template_text, std::string* error) {
+    std::FILE* in = fmemopen(const_cast<char*>(template_text.data()), template_text.size(), "r");
+    bool ok = false;
+    const std::string page =
+        written([&](std::FILE* out) { ok = write_capture_manual(in, out, error); });
+    std::fclose(in);
+    return ok ? page : "";
+}
+
+std::string manual_page() {
+    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/tools/capture/vantor-capture.1.in");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    const std::string page = manual_from(text.str(), &error);
+    EXPECT_NE(page, "") << error;
+    return page;
 }
 
 std::string unescaped(std::string text) { // roff's "\-" is a plain '-'
@@ -263,17 +313,17 @@ std::string unescaped(std::string text) { // roff's "\-" is a plain '-'
     return text;
 }
 
-// The manual page is written by hand; its option entries are the table's,
-// with the same value names.
+// The page's option entries are the table's, with the same value names.
 TEST(CaptureOptions, TheManualPageHasTheOptionsOfTheTable) {
     std::map<std::string, std::string> table, page; // "--name" (and "-h") -> value name
-    for (const CaptureOptionName& n : capture_option_names()) {
-        table[std::string("--") + n.name] = n.value ? n.value : "";
-        if (n.short_name) table[std::string("-") + n.short_name] = "";
+    for (const CaptureOptionRow& row : capture_options) {
+        table[std::string("--") + row.name] = row.value ? row.value : "";
+        if (row.letter) table[std::string("-") + row.letter] = "";
     }
     // An entry: ".TP" then ".B \-\-name", ".BI \-\-name " VALUE"" or
-    // ".BR \-\-help ", " \-h".
-    const std::vector<std::string> lines = lines_of("tools/capture/vantor-capture.1");
+    // ".BR \-h ", " \-\-help".
+    std::istringstream text(manual_page());
+    const std::vector<std::string> lines = lines_of(text);
     for (size_t k = 1; k < lines.size(); ++k) {
         const std::string& line = lines[k];
         if (lines[k - 1] != ".TP" || line.rfind(".B", 0) != 0) continue;
@@ -295,14 +345,76 @@ TEST(CaptureOptions, TheManualPageHasTheOptionsOfTheTable) {
     EXPECT_EQ(page, table);
 }
 
+// --help and the page take their numbers from the tool's constants: a word
+// that names none would reach the reader as it stands.
+TEST(CaptureOptions, EveryWordBetweenAtSignsHasAValue) {
+    for (const CaptureOptionRow& row : capture_options) {
+        std::string text, unknown;
+        EXPECT_TRUE(expand_capture_text(row.help, &row, &text, &unknown))
+            << "--" << row.name << ": @" << unknown << "@";
+    }
+    EXPECT_EQ(usage_text().find('@'), std::string::npos);
+    const std::string page = manual_page();
+    for (const char* word : {"@OPTION", "@PRESETS@", "@RANGE@", "@RATES@"})
+        EXPECT_EQ(page.find(word), std::string::npos) << word;
+    // A row's own words need a row that has them.
+    std::string text, unknown;
+    EXPECT_FALSE(expand_capture_text("@RANGE@", nullptr, &text, &unknown));
+    EXPECT_EQ(unknown, "RANGE");
+    EXPECT_FALSE(expand_capture_text("@RANGE@", &capture_options[int(CaptureOption::rate)], &text,
+                                     &unknown));
+    // An at sign that makes no word is text.
+    EXPECT_TRUE(expand_capture_text("a@b, x @ y, @@, @Lower@", nullptr, &text, &unknown));
+    EXPECT_EQ(text, "a@b, x @ y, @@, @Lower@");
+}
+
+// A template that has lost an option, repeats one, takes them out of the
+// table's order or names a word without a value fails the build.
+TEST(CaptureOptions, TheManualTemplateMustFollowTheTable) {
+    std::string all;
+    for (const CaptureOptionRow& row : capture_options)
+        all += std::string("@OPTION ") + row.name + "@\n";
+    std::string error;
+    EXPECT_NE(manual_from(all, &error), "") << error;
+    struct Bad {
+        std::string edit_from, edit_to; // the first as the second
+        const char* message;
+    };
+    const Bad cases[] = {
+        {"@OPTION version@\n", "", "no entry for --version"},
+        {"@OPTION to@\n", "@OPTION to@\n@OPTION to@\n", "--to where --fps comes next"},
+        {"@OPTION from@\n@OPTION to@\n", "@OPTION to@\n@OPTION from@\n",
+         "line 1: the entry of --to where --from comes next"},
+        {"@OPTION fps@\n", "@OPTION fps@\nat @RANGE@ and @DEFAULT@\n", ""},
+        {"@OPTION mono@\n", "@OPTION mono@\n@RANGE@\n",
+         "no value for @RANGE@ in the entry of --mono"},
+        {"@OPTION from@\n", "@SCENE@\n@OPTION from@\n", "line 1: no value for @SCENE@"},
+        {"@OPTION quiet@\n", "@OPTION bogus@\n", "the entry of --bogus where --quiet comes next"},
+        {"@OPTION version@\n", "@OPTION version@\n@OPTION version@\n", "where all are given"},
+    };
+    for (const Bad& c : cases) {
+        std::string text = all;
+        text.replace(text.find(c.edit_from), c.edit_from.size(), c.edit_to);
+        SCOPED_TRACE(c.edit_to);
+        error.clear();
+        const std::string page = manual_from(text, &error);
+        if (!*c.message) {
+            EXPECT_NE(page.find("at 1 to 240 and 60\n"), std::string::npos) << page;
+            continue;
+        }
+        EXPECT_EQ(page, "");
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 // Every example command line in --help, the manual page and the README is one
 // the tool takes.
 TEST(CaptureOptions, TheExamplesAreCommandLinesTheToolTakes) {
     std::vector<std::string> examples;
-    std::istringstream help(capture_usage());
+    std::istringstream help(usage_text());
     for (std::string line; std::getline(help, line);)
         if (line.rfind("  vantor-capture ", 0) == 0) examples.push_back(line.substr(17));
-    for (const std::string& line : lines_of("tools/capture/vantor-capture.1"))
+    for (const std::string& line : lines_of("tools/capture/vantor-capture.1.in"))
         if (line.rfind(".B vantor-capture ", 0) == 0)
             examples.push_back(unescaped(line.substr(18)));
     for (const std::string& line : lines_of("README.md"))

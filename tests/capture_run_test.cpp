@@ -308,6 +308,13 @@ TEST_F(CaptureRun, BadArgumentsExitWithAMessage) {
     }
 }
 
+TEST_F(CaptureRun, VersionNamesTheToolAndItsRelease) {
+    const ToolResult r = run({"--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "vantor-capture " VANTOR_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(CaptureRun, ExistingOutputsNeedForce) {
     for (const char* name : {"s.wav", "v.mp4", "still.png"}) {
         std::ofstream(path(name)) << "keep";

@@ -8,6 +8,10 @@
 #include "tools/capture/dump_precalc.h"
 #include "tools/capture/options.h"
 
+#ifndef VANTOR_VERSION
+#define VANTOR_VERSION "unknown"
+#endif
+
 using namespace vantor;
 
 int main(int argc, char** argv) {
@@ -15,7 +19,10 @@ int main(int argc, char** argv) {
     char message[512];
     switch (parse_capture_options(argc, argv, &options, message, sizeof message)) {
     case ParseResult::help:
-        std::fputs(capture_usage().c_str(), stdout);
+        write_capture_usage(stdout);
+        return EXIT_CAPTURED;
+    case ParseResult::version:
+        std::puts("vantor-capture " VANTOR_VERSION);
         return EXIT_CAPTURED;
     case ParseResult::error:
         std::fprintf(stderr, "vantor-capture: %s (see --help)\n", message);

@@ -10,141 +10,143 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/settings.h"
+#include "core/timeline.h"
 #include "music/song_data.h"
+#include "tools/capture/picture.h"
 
 namespace vantor {
 
-namespace {
-
-// How an option's value is taken.
-enum class Take { help, flag, number, rate, mark, text, still };
-
-// One option of the command line: what getopt_long is given, what the value
-// sets, and its lines in --help. A row without a name is a heading of --help.
-struct OptionRow {
-    const char* name = nullptr; // without the dashes
-    char short_name = 0;
-    const char* value = nullptr; // the value's name in --help; nullptr: no value
-    Take take = Take::flag;
-    bool CaptureOptions::*flag = nullptr;
-    int CaptureOptions::*number = nullptr;
-    const char* CaptureOptions::*text = nullptr;
-    ShowMark CaptureOptions::*mark = nullptr;
-    int lo = 0, hi = 0;    // the range of a number
-    const char* help = ""; // lines, each ended by '\n'
-};
-
 using O = CaptureOptions;
+using C = CaptureOption;
 
-// A row a line or two, as the help reads.
+// A row a line or two, as the help reads; the words between @ come from the
+// constants (expand_capture_text).
 // clang-format off
-const OptionRow option_rows[] = {
-    {.help = "What to capture:\n"},
-    {.name = "from", .value = "MARK", .take = Take::mark, .mark = &O::from,
-     .help = "start of the stretch (default: the start of the show)\n"},
-    {.name = "to", .value = "MARK", .take = Take::mark, .mark = &O::to,
+constexpr CaptureOptionRow capture_options[] = {
+    {.id = C::from, .name = "from", .value = "MARK",
+     .help = "start of the stretch (default: the start of the show)",
+     .how = {.heading = "What to capture", .take = Take::mark, .mark = &O::from}},
+    {.id = C::to, .name = "to", .value = "MARK",
      .help = "end of the stretch (default: the end of the show)\n"
              "MARK is a song position, (order << 8) | row in hex as\n"
-             "0x1200 (order 0..38, row 0..127), or a scene number 1..14.\n"
+             "0x1200 (order @ORDERS@, row @ROWS@), or a scene number @SCENES@.\n"
              "--from takes the first frame presented at or after the\n"
              "position, or the first frame of the scene; --to stops before\n"
              "the first frame at or after the position, or after the last\n"
-             "frame of the scene.\n"},
-    {.name = "fps", .value = "N", .take = Take::number, .number = &O::fps, .lo = 1, .hi = 240,
-     .help = "frames per second of the virtual clock, 1 to 240 (default 60):\n"
+             "frame of the scene.",
+     .how = {.take = Take::mark, .mark = &O::to}},
+    {.id = C::fps, .name = "fps", .value = "N",
+     .help = "frames per second of the virtual clock, @RANGE@ (default @DEFAULT@):\n"
              "the show as a screen of that rate shows it, its effects\n"
-             "stepping once a frame\n"},
-    {.name = "sample", .value = "N", .take = Take::number, .number = &O::sample, .lo = 1,
-     .hi = 240,
+             "stepping once a frame",
+     .how = {.take = Take::number, .number = &O::fps, .lo = 1, .hi = 240}},
+    {.id = C::sample, .name = "sample", .value = "N",
      .help = "run the clock at N frames per second (more than --fps) and\n"
              "keep the frame on screen at every 1/fps: the show as a\n"
              "screen of N Hz shows it, at fewer frames (--sample 60 with\n"
-             "--fps 30 keeps every second frame of the 60 fps show)\n"},
-    {.help = "Outputs (any number of them together):\n"},
-    {.name = "video", .value = "FILE", .take = Take::text, .text = &O::video,
+             "--fps 30 keeps every second frame of the 60 fps show)",
+     .how = {.take = Take::number, .number = &O::sample, .lo = 1, .hi = 240}},
+    {.id = C::video, .name = "video", .value = "FILE",
      .help = "a video with sound; the container follows the file name\n"
              "(.mp4, .mkv, .mov, .webm, .gif, ...). For .mp4 the default is\n"
              "H.264 (High profile, 4:2:0) and AAC at a quality that keeps the\n"
              "pixel art crisp: what browsers, phones and editors play.\n"
              "A frame in every 1/fps slot (a constant rate; a picture held\n"
              "while a scene waits is repeated, so picture and sound stay in\n"
-             "step); GIF at most 50 frames a second\n"},
-    {.name = "png", .value = "DIR", .take = Take::text, .text = &O::png_dir,
-     .help = "every frame as DIR/00000.png, DIR/00001.png, ...\n"},
-    {.name = "wav", .value = "FILE", .take = Take::text, .text = &O::wav,
-     .help = "the sound as 16-bit PCM\n"},
-    {.name = "still", .value = "MARK FILE", .take = Take::still,
+             "step); GIF at most 50 frames a second",
+     .how = {.heading = "Outputs (any number of them together)", .take = Take::text,
+             .text = &O::video}},
+    {.id = C::png, .name = "png", .value = "DIR",
+     .help = "every frame as DIR/00000.png, DIR/00001.png, ...",
+     .how = {.take = Take::text, .text = &O::png_dir}},
+    {.id = C::wav, .name = "wav", .value = "FILE", .help = "the sound as 16-bit PCM",
+     .how = {.take = Take::text, .text = &O::wav}},
+    {.id = C::still, .name = "still", .value = "MARK FILE",
      .help = "the first frame presented at or after MARK as a PNG file\n"
-             "(may be given up to 16 times)\n"},
-    {.name = "hashes", .flag = &O::hashes,
+             "(may be given up to @STILLS@ times)",
+     .how = {.take = Take::still}},
+    {.id = C::hashes, .name = "hashes",
      .help = "one line per frame on standard output:\n"
-             "<frame> <music position, 4 hex digits> <picture hash, 16 hex digits>\n"},
-    {.help = "Layout of pictures and video:\n"},
-    {.name = "scale", .value = "N", .take = Take::number, .number = &O::scale, .lo = 1, .hi = 16,
-     .help = "the 320x200 picture enlarged N times (1 to 16), every pixel\n"
-             "an N x N block; default 2 with --video (whole 2x2 blocks stay\n"
-             "crisp in 4:2:0 video), else 1\n"},
-    {.name = "aspect", .flag = &O::aspect,
+             "<frame> <music position, 4 hex digits> <picture hash, 16 hex digits>",
+     .how = {.flag = &O::hashes}},
+    {.id = C::scale, .name = "scale", .value = "N",
+     .help = "the 320x200 picture enlarged N times (@RANGE@), every pixel\n"
+             "an N x N block; default @VIDEO_SCALE@ with --video (whole 2x2 blocks stay\n"
+             "crisp in 4:2:0 video), else @DEFAULT@",
+     .how = {.heading = "Layout of pictures and video", .take = Take::number,
+             .number = &O::scale, .lo = 1, .hi = 16}},
+    {.id = C::aspect, .name = "aspect",
      .help = "the pixel aspect of a 4:3 screen: 320x200 becomes 320x240\n"
-             "(times --scale), rows repeated by nearest neighbour\n"},
-    {.name = "fullscreen", .flag = &O::fullscreen,
+             "(times --scale), rows repeated by nearest neighbour",
+     .how = {.flag = &O::aspect}},
+    {.id = C::fullscreen, .name = "fullscreen",
      .help = "the 640x480 full-screen picture: every pixel a single dot\n"
-             "on every second column and row, centred\n"},
-    {.help = "Sound:\n"},
-    {.name = "rate", .value = "HZ", .take = Take::rate, .number = &O::rate,
-     .help = "11025, 22050, 44100 or 48000 (default 44100)\n"},
-    {.name = "mono", .flag = &O::mono, .help = "one channel instead of two\n"},
-    {.help = "Video encoding:\n"},
-    {.name = "preset", .value = "NAME", .take = Take::text, .text = &O::preset,
+             "on every second column and row, centred",
+     .how = {.flag = &O::fullscreen}},
+    {.id = C::rate, .name = "rate", .value = "HZ",
+     .help = "@RATES@ (default @DEFAULT@)",
+     .how = {.heading = "Sound", .take = Take::rate, .number = &O::rate}},
+    {.id = C::mono, .name = "mono", .help = "one channel instead of two",
+     .how = {.flag = &O::mono}},
+    {.id = C::preset, .name = "preset", .value = "NAME",
      .help = "the usual targets; options given as well win over its parts:\n"
-             "web      1920x1200 (--scale 6), 60 fps, H.264 4:2:0 crf 22\n"
-             "         (x264 ultrafast) and AAC 192 kbit/s, for uploading (.mp4)\n"
-             "archive  320x200, 60 fps, lossless: FFmpeg's Huffyuv (ffvhuff,\n"
-             "         RGB) and FLAC, the quickest to write (.mkv)\n"
-             "preview  640x400, 30 fps, H.264 4:2:0 crf 26 (x264 superfast)\n"
-             "         and AAC 96 kbit/s, small and quick (.mp4): every\n"
-             "         second frame of the 60 fps show (--sample 60)\n"},
-    {.name = "vfr", .flag = &O::vfr,
+             "@PRESETS@",
+     .how = {.heading = "Video encoding", .take = Take::text, .text = &O::preset}},
+    {.id = C::vfr, .name = "vfr",
      .help = "a variable frame rate instead: each frame lasts exactly as long\n"
              "as it was shown (not for GIF, whose delays are whole\n"
-             "hundredths of a second)\n"},
-    {.name = "lossless", .flag = &O::lossless,
+             "hundredths of a second)",
+     .how = {.flag = &O::vfr}},
+    {.id = C::lossless, .name = "lossless",
      .help = "an encoding that keeps every pixel and sample exactly\n"
              "(H.264 in RGB at quantizer 0 where the container takes it,\n"
-             "else FFV1 or PNG; FLAC, ALAC or PCM sound)\n"},
-    {.name = "vcodec", .value = "NAME", .take = Take::text, .text = &O::video_codec,
-     .help = "a video encoder of libavcodec by name (libx264, libvpx-vp9, ffv1, ...)\n"},
-    {.name = "acodec", .value = "NAME", .take = Take::text, .text = &O::audio_codec,
-     .help = "a sound encoder of libavcodec by name (aac, libopus, flac, ...)\n"},
-    {.name = "pix-fmt", .value = "NAME", .take = Take::text, .text = &O::pixel_format,
+             "else FFV1 or PNG; FLAC, ALAC or PCM sound)",
+     .how = {.flag = &O::lossless}},
+    {.id = C::vcodec, .name = "vcodec", .value = "NAME",
+     .help = "a video encoder of libavcodec by name (libx264, libvpx-vp9, ffv1, ...)",
+     .how = {.take = Take::text, .text = &O::video_codec}},
+    {.id = C::acodec, .name = "acodec", .value = "NAME",
+     .help = "a sound encoder of libavcodec by name (aac, libopus, flac, ...)",
+     .how = {.take = Take::text, .text = &O::audio_codec}},
+    {.id = C::pix_fmt, .name = "pix-fmt", .value = "NAME",
      .help = "the pixel format given to the video encoder (yuv420p, yuv444p, ...);\n"
              "by default yuv420p where the encoder takes it, which plays\n"
              "everywhere. Where a pixel of the show is no whole 2x2 block\n"
              "(an odd --scale, --aspect but at multiples of 10, --fullscreen\n"
              "at scale 1) a note says that colour edges blur; yuv444p keeps\n"
-             "them, but few players decode it\n"},
-    {.name = "crf", .value = "N", .take = Take::number, .number = &O::crf, .lo = 0, .hi = 63,
-     .help = "constant-quality level for encoders that have one, 0 to 63\n"
-             "(default 12 for H.264)\n"},
-    {.help = "Start-up data instead of the show:\n"},
-    {.name = "dump-song", .value = "FILE", .take = Take::text, .text = &O::dump_song,
+             "them, but few players decode it",
+     .how = {.take = Take::text, .text = &O::pixel_format}},
+    {.id = C::crf, .name = "crf", .value = "N",
+     .help = "constant-quality level for encoders that have one, @RANGE@\n"
+             "(default 12 for H.264)",
+     .how = {.take = Take::number, .number = &O::crf, .lo = 0, .hi = 63}},
+    {.id = C::dump_song, .name = "dump-song", .value = "FILE",
      .help = "write the song image with its synthesized samples, exactly\n"
-             "what the player loads, to FILE and exit\n"},
-    {.name = "dump-precalc", .value = "DIR", .take = Take::text, .text = &O::dump_precalc,
+             "what the player loads, to FILE and exit",
+     .how = {.heading = "Start-up data instead of the show", .take = Take::text,
+             .text = &O::dump_song}},
+    {.id = C::dump_precalc, .name = "dump-precalc", .value = "DIR",
      .help = "run the start-up precalculation and write each array it\n"
-             "builds into DIR as a raw file named after it, then exit\n"},
-    {.help = "Other:\n"},
-    {.name = "force", .flag = &O::force, .help = "overwrite existing output files\n"},
-    {.name = "quiet", .flag = &O::quiet,
-     .help = "no progress bar and no summary on standard error\n"},
-    {.name = "help", .short_name = 'h', .take = Take::help, .help = "show this text\n"},
+             "builds into DIR as a raw file named after it, then exit",
+     .how = {.take = Take::text, .text = &O::dump_precalc}},
+    {.id = C::force, .name = "force", .help = "overwrite existing output files",
+     .how = {.heading = "Other", .flag = &O::force}},
+    {.id = C::quiet, .name = "quiet", .help = "no progress bar and no summary on standard error",
+     .how = {.flag = &O::quiet}},
+    {.id = C::help, .letter = 'h', .name = "help", .help = "show this text",
+     .how = {.take = Take::ends}},
+    {.id = C::version, .name = "version", .help = "show the tool's version and exit",
+     .how = {.take = Take::ends}},
 };
 // clang-format on
-constexpr int ROW_COUNT = sizeof option_rows / sizeof option_rows[0];
+static_assert(rows_in_id_order(capture_options));
+
+namespace {
 
 const char USAGE_HEAD[] =
     "Usage: vantor-capture [OPTIONS]\n"
@@ -154,7 +156,7 @@ const char USAGE_HEAD[] =
 const char USAGE_TAIL[] =
     "\n"
     "Every file is written beside its name (.NAME.PID.part) and renamed into place\n"
-    "only when the capture succeeds: a failed or interrupted (Ctrl-C) run leaves an\n"
+    "only when the run succeeds: a failed or interrupted (Ctrl-C) run leaves an\n"
     "earlier file of that name as it was. A device, pipe or socket named as --wav or\n"
     "--still output (/dev/stdout, a FIFO) is written as it is, never removed; --video\n"
     "needs a file. With --force, a --png folder afterwards holds exactly this run's\n"
@@ -173,40 +175,145 @@ const char USAGE_TAIL[] =
     "  vantor-capture --from 6 --to 7 --fps 50 --png frames --wav sound.wav\n"
     "      scenes 6 and 7 at 50 frames per second as PNG files and a WAV file\n";
 
-// The option's column of --help is this wide; its text starts after it.
-constexpr size_t HELP_INDENT = 22;
+// A preset's name in --help takes this much room before its description.
+constexpr size_t PRESET_NAME_WIDTH = 9;
+// The width --help's lines keep to where they are made here.
+constexpr size_t HELP_WIDTH = 80;
+
+// text broken at blanks into lines of at most width, the lines after the
+// first indented by indent.
+std::string wrapped(const std::string& text, size_t width, size_t indent) {
+    std::string lines, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return lines + line;
+}
+
+// "a, b or c": a list as a message names it.
+std::string one_of(const std::vector<std::string>& names) {
+    std::string text;
+    const int count = static_cast<int>(names.size());
+    for (int k = 0; k < count; ++k) text += list_separator(k, count) + names[k];
+    return text;
+}
+
+std::string rate_list() {
+    char rates[64];
+    format_number_list(sample_rates, SAMPLE_RATE_COUNT, rates, sizeof rates);
+    return rates;
+}
+
+// The presets as --help lists them: a name and its description, wrapped.
+std::string preset_lines() {
+    std::string lines;
+    for (const CapturePreset& p : capture_presets) {
+        std::string name = p.name;
+        name.resize(std::max(name.size() + 1, PRESET_NAME_WIDTH), ' ');
+        const size_t width = HELP_WIDTH - HELP_TEXT_COLUMN - PRESET_NAME_WIDTH;
+        lines += (lines.empty() ? "" : "\n") + name +
+                 wrapped(describe_preset(p), width, PRESET_NAME_WIDTH);
+    }
+    return lines;
+}
 
 } // namespace
 
-std::string capture_usage() {
-    std::string text = USAGE_HEAD;
-    for (const OptionRow& r : option_rows) {
-        if (!r.name) {
-            text += "\n";
-            text += r.help;
-            continue;
-        }
-        std::string left = "  ";
-        if (r.short_name) left += std::string("-") + r.short_name + ", ";
-        left += std::string("--") + r.name;
-        if (r.value) left += std::string(" ") + r.value;
-        left.resize(std::max(left.size() + 2, HELP_INDENT), ' ');
-        // The first line beside the option, the others below it.
-        for (const char* line = r.help; *line;) {
-            const char* end = std::strchr(line, '\n');
-            text += line == r.help ? left : std::string(HELP_INDENT, ' ');
-            text.append(line, end + 1);
-            line = end + 1;
-        }
+std::string describe_preset(const CapturePreset& p) {
+    int width, height;
+    layout_size(PictureLayout{p.scale, false, false}, &width, &height);
+    char part[64];
+    std::snprintf(part, sizeof part, "%dx%d (--scale %d), %d fps", width, height, p.scale, p.fps);
+    std::string text = part;
+    if (p.sample > p.fps) {
+        std::snprintf(part, sizeof part, " of the %d fps show (--sample %d)", p.sample, p.sample);
+        text += part;
     }
-    return text + USAGE_TAIL;
+    text += p.lossless ? ", lossless " : ", ";
+    text += p.video_codec;
+    if (p.encoder_speed) {
+        text += " (";
+        text += p.encoder_speed;
+        text += ")";
+    }
+    if (p.pixel_format) {
+        text += " ";
+        text += p.pixel_format;
+    }
+    if (p.crf >= 0) {
+        std::snprintf(part, sizeof part, " crf %d", p.crf);
+        text += part;
+    }
+    text += " and ";
+    text += p.audio_codec;
+    if (p.audio_bitrate) {
+        std::snprintf(part, sizeof part, " %d kbit/s", p.audio_bitrate / 1000);
+        text += part;
+    }
+    text += ", ";
+    text += p.use;
+    return text;
 }
 
-std::vector<CaptureOptionName> capture_option_names() {
-    std::vector<CaptureOptionName> names;
-    for (const OptionRow& r : option_rows)
-        if (r.name) names.push_back({r.name, r.short_name, r.value});
-    return names;
+bool expand_capture_text(const char* text, const CaptureOptionRow* row, std::string* expanded,
+                         std::string* unknown) {
+    expanded->clear();
+    const bool number = row && row->how.number;
+    for (const char* c = text; *c;) {
+        const char* end = *c == '@' ? std::strchr(c + 1, '@') : nullptr;
+        const size_t length = end ? static_cast<size_t>(end - c - 1) : 0;
+        // Only capitals and '_' make a word: any other '@' is text.
+        if (!end || length == 0 || std::strspn(c + 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ_") != length) {
+            *expanded += *c++;
+            continue;
+        }
+        const std::string word(c + 1, length);
+        char value[64] = "";
+        if (word == "ORDERS")
+            std::snprintf(value, sizeof value, "0..%d", SONG_ORDERS - 1);
+        else if (word == "ROWS")
+            std::snprintf(value, sizeof value, "0..%d", SONG_ROWS - 1);
+        else if (word == "SCENES")
+            std::snprintf(value, sizeof value, "1..%d", TIMELINE_STEP_COUNT);
+        else if (word == "STILLS")
+            std::snprintf(value, sizeof value, "%d", MAX_STILLS);
+        else if (word == "VIDEO_SCALE")
+            std::snprintf(value, sizeof value, "%d", VIDEO_SCALE);
+        else if (word == "RATES")
+            std::snprintf(value, sizeof value, "%s", rate_list().c_str());
+        else if (word == "RANGE" && number && row->how.take == Take::number)
+            std::snprintf(value, sizeof value, "%d to %d", row->how.lo, row->how.hi);
+        else if (word == "DEFAULT" && number)
+            std::snprintf(value, sizeof value, "%d", CaptureOptions{}.*row->how.number);
+        else if (word != "PRESETS") {
+            *unknown = word;
+            return false;
+        }
+        *expanded += word == "PRESETS" ? preset_lines() : value;
+        c = end + 1;
+    }
+    return true;
+}
+
+void write_capture_usage(std::FILE* out) {
+    std::fputs(USAGE_HEAD, out);
+    for (const CaptureOptionRow& row : capture_options) {
+        if (row.how.heading) std::fprintf(out, "\n%s:\n", row.how.heading);
+        // Every word of the table is known (checked by the tests).
+        std::string text, unknown;
+        expand_capture_text(row.help, &row, &text, &unknown);
+        write_help_entry(out, row, capture_help_layout, text.c_str());
+    }
+    std::fputs(USAGE_TAIL, out);
 }
 
 // web: x264's quickest preset is the one that keeps up with the show at
@@ -216,11 +323,14 @@ std::vector<CaptureOptionName> capture_option_names() {
 // (4 ms against 0.4 ms here): beside the show on two cores it cannot keep to
 // eight times real time.
 const CapturePreset capture_presets[PRESET_COUNT] = {
-    {"web", 6, 60, "libx264", "aac", "yuv420p", 22, "ultrafast", 192000, false, 0},
-    {"archive", 1, 60, "ffvhuff", "flac", nullptr, -1, nullptr, 0, true, 0},
+    {"web", 6, 60, "libx264", "aac", "yuv420p", 22, "ultrafast", 192000, false, 0,
+     "for uploading (.mp4)"},
+    {"archive", 1, 60, "ffvhuff", "flac", nullptr, -1, nullptr, 0, true, 0,
+     "the quickest to write (.mkv)"},
     // A preview looks like the show people will watch: the 60 fps show with
     // every second frame kept, not the show as a 30 Hz screen steps it.
-    {"preview", 2, 30, "libx264", "aac", "yuv420p", 26, "superfast", 96000, false, 60},
+    {"preview", 2, 30, "libx264", "aac", "yuv420p", 26, "superfast", 96000, false, 60,
+     "small and quick (.mp4)"},
 };
 
 namespace {
@@ -244,17 +354,6 @@ bool is_gif_name(const char* path) {
     return n >= 4 && strcasecmp(path + n - 4, ".gif") == 0;
 }
 
-// "a, b or c": a list as a message names it.
-std::string one_of(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t k = 0; k < names.size(); ++k)
-        text += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
-    return text;
-}
-
-const char MARK_HELP[] = "a song position in hex like 0x1200 (order 0..38, row 0..127) or a "
-                         "scene number 1..14";
-
 bool mark_from_text(const char* option, const char* text, ShowMark* mark, char* message,
                     size_t size) {
     if (parse_show_mark(text, mark)) return true;
@@ -264,10 +363,13 @@ bool mark_from_text(const char* option, const char* text, ShowMark* mark, char* 
     if ((text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) &&
         std::sscanf(text + 2, "%4x%c", &value, &tail) == 1 && std::strlen(text) <= 6)
         return say(message, size,
-                   "%s %s is no position of the song: orders run 0..38 (0x00..0x26), rows "
-                   "0..127 (0x00..0x7F)",
-                   option, text);
-    return say(message, size, "%s needs %s, not '%s'", option, MARK_HELP, text);
+                   "%s %s is no position of the song: orders run 0..%d (0x00..0x%02X), rows "
+                   "0..%d (0x00..0x%02X)",
+                   option, text, SONG_ORDERS - 1, SONG_ORDERS - 1, SONG_ROWS - 1, SONG_ROWS - 1);
+    return say(message, size,
+               "%s needs a song position in hex like 0x1200 (order 0..%d, row 0..%d) or a scene "
+               "number 1..%d, not '%s'",
+               option, SONG_ORDERS - 1, SONG_ROWS - 1, TIMELINE_STEP_COUNT, text);
 }
 
 // Whether from lies before to; marks of different kinds are not compared.
@@ -277,58 +379,47 @@ bool marks_in_order(const ShowMark& from, const ShowMark& to) {
     return from.kind == MarkKind::position ? from.value < to.value : from.value <= to.value;
 }
 
-// A command line being read: the options so far, which rows were given, and
-// the message of the first refusal.
+// A command line being read: the options so far, which were given, and the
+// message of the first refusal.
 struct Reading {
     CaptureOptions* o;
-    bool given[ROW_COUNT] = {};
+    GivenOptions<CaptureOption> given;
     char* message;
     size_t size;
 };
 
-bool given(const Reading& r, const char* name) {
-    for (int k = 0; k < ROW_COUNT; ++k)
-        if (option_rows[k].name && is(option_rows[k].name, name)) return r.given[k];
-    return false;
-}
-
-// getopt_long returns this plus the row's index for a long option.
-constexpr int ROW_CODE = 256;
-
-// Takes the value (or values) of the option in row k; optind is past the
-// option and its first value.
-bool take_value(Reading* r, int k, const char* value, int argc, char** argv) {
-    const OptionRow& row = option_rows[k];
+// Takes the value (or values) of an option; optind is past the option and its
+// first value.
+bool take_value(Reading* r, const CaptureOptionRow& row, const char* value, int argc, char** argv) {
+    const CaptureOptionDetail& how = row.how;
     CaptureOptions* o = r->o;
     const std::string option = std::string("--") + row.name;
-    r->given[k] = true;
-    switch (row.take) {
-    case Take::help: // never here: --help ends the reading
+    r->given.add(row.id);
+    switch (how.take) {
+    case Take::ends: // never here: --help and --version end the reading
         return true;
     case Take::flag:
-        o->*row.flag = true;
+        o->*how.flag = true;
         return true;
     case Take::number:
-        if (parse_int(value, row.lo, row.hi, &(o->*row.number))) return true;
+        if (parse_int(value, how.lo, how.hi, &(o->*how.number))) return true;
         return say(r->message, r->size, "%s must be a whole number from %d to %d, not '%s'",
-                   option.c_str(), row.lo, row.hi, value);
+                   option.c_str(), how.lo, how.hi, value);
     case Take::rate: {
         int rate = 0;
         if (parse_int(value, 1, 1000000, &rate) && rate_index_of(rate) >= 0) {
-            o->*row.number = rate;
+            o->*how.number = rate;
             return true;
         }
-        std::vector<std::string> rates;
-        for (int rate_k : sample_rates) rates.push_back(std::to_string(rate_k));
         return say(r->message, r->size, "%s must be %s, not '%s'", option.c_str(),
-                   one_of(rates).c_str(), value);
+                   rate_list().c_str(), value);
     }
     case Take::mark:
-        return mark_from_text(option.c_str(), value, &(o->*row.mark), r->message, r->size);
+        return mark_from_text(option.c_str(), value, &(o->*how.mark), r->message, r->size);
     case Take::text:
         if (!*value) return say(r->message, r->size, "%s needs a non-empty value", option.c_str());
-        if (o->*row.text) return say(r->message, r->size, "%s is given twice", option.c_str());
-        o->*row.text = value;
+        if (o->*how.text) return say(r->message, r->size, "%s is given twice", option.c_str());
+        o->*how.text = value;
         return true;
     case Take::still: {
         // The second value is the argument after the first.
@@ -348,18 +439,18 @@ bool take_value(Reading* r, int k, const char* value, int argc, char** argv) {
 
 // The refusal of what getopt_long did not take: arg is the argument it stopped at.
 bool refuse_option(const Reading& r, int code, const char* arg) {
-    if (code >= ROW_CODE) {
-        const OptionRow& row = option_rows[code - ROW_CODE];
+    if (const int k = code ? option_of_code(capture_options, code) : -1; k >= 0) {
+        const CaptureOptionRow& row = capture_options[k];
         if (!row.value) return say(r.message, r.size, "--%s takes no value", row.name);
         return say(r.message, r.size, "--%s needs %s", row.name,
-                   row.take == Take::still ? "two values" : "a value");
+                   row.how.take == Take::still ? "two values" : "a value");
     }
     if (code) return say(r.message, r.size, "unknown option '-%c'", code);
     // A long option unknown, or the beginning of several.
     const std::string typed(arg, std::strcspn(arg, "="));
     std::vector<std::string> matches;
-    for (const OptionRow& row : option_rows)
-        if (row.name && std::strncmp(row.name, typed.c_str() + 2, typed.size() - 2) == 0)
+    for (const CaptureOptionRow& row : capture_options)
+        if (std::strncmp(row.name, typed.c_str() + 2, typed.size() - 2) == 0)
             matches.push_back(std::string("--") + row.name);
     if (matches.size() > 1 && typed.size() > 2)
         return say(r.message, r.size, "option '%s' is ambiguous: %s", typed.c_str(),
@@ -367,28 +458,24 @@ bool refuse_option(const Reading& r, int code, const char* arg) {
     return say(r.message, r.size, "unknown option '%s'", typed.c_str());
 }
 
-// Reads argv through getopt_long into r; true for a command line to check
-// further, with *help set when --help was asked for.
-bool read_arguments(int argc, char** argv, Reading* r, bool* help) {
-    option longs[ROW_COUNT + 1] = {};
-    int n = 0;
-    for (int k = 0; k < ROW_COUNT; ++k)
-        if (option_rows[k].name)
-            longs[n++] = {option_rows[k].name,
-                          option_rows[k].value ? required_argument : no_argument, nullptr,
-                          ROW_CODE + k};
+// Reads argv through getopt_long into r; true for a command line to go on
+// with, *result set to help or version when one of them was asked for.
+bool read_arguments(int argc, char** argv, Reading* r, ParseResult* result) {
+    GetoptTables<std::size(capture_options)> tables;
+    fill_getopt_tables(capture_options, ":", &tables); // ':' for a missing value
     optind = 0; // start afresh: the parser keeps state between calls
     opterr = 0; // the refusal is ours, one line
     for (;;) {
-        const int code = getopt_long(argc, argv, ":h", longs, nullptr);
+        const int code = getopt_long(argc, argv, tables.letters, tables.long_options, nullptr);
         if (code == -1) break;
-        if (code == ':' || code == '?') return refuse_option(*r, optopt, argv[optind - 1]);
-        const int k = code - ROW_CODE;
-        if (code == 'h' || option_rows[k].take == Take::help) {
-            *help = true;
+        const int k = option_of_code(capture_options, code);
+        if (code == ':' || code == '?' || k < 0) return refuse_option(*r, optopt, argv[optind - 1]);
+        const CaptureOptionRow& row = capture_options[k];
+        if (row.how.take == Take::ends) {
+            *result = row.id == C::version ? ParseResult::version : ParseResult::help;
             return true;
         }
-        if (!take_value(r, k, optarg, argc, argv)) return false;
+        if (!take_value(r, row, optarg, argc, argv)) return false;
     }
     if (optind < argc)
         return say(r->message, r->size, "unexpected argument '%s': options only", argv[optind]);
@@ -422,8 +509,8 @@ bool apply_preset(Reading* r) {
         return say(r->message, r->size, "unknown preset '%s': choose %s", o->preset,
                    one_of(names).c_str());
     // Until here o->lossless is what the command line said.
-    if (!given(*r, "scale")) o->scale = p->scale;
-    if (!given(*r, "fps")) o->fps = p->fps;
+    if (!r->given[C::scale]) o->scale = p->scale;
+    if (!r->given[C::fps]) o->fps = p->fps;
     if (!o->video_codec) o->video_codec = p->video_codec;
     if (!o->audio_codec) o->audio_codec = p->audio_codec;
     if (!o->pixel_format && !o->lossless) o->pixel_format = p->pixel_format;
@@ -432,14 +519,14 @@ bool apply_preset(Reading* r) {
     o->audio_bitrate = p->audio_bitrate;
     o->lossless = o->lossless || p->lossless;
     // A faster clock only where it is faster than the rate asked for.
-    if (!given(*r, "sample") && p->sample > o->fps) o->sample = p->sample;
+    if (!r->given[C::sample] && p->sample > o->fps) o->sample = p->sample;
     return true;
 }
 
 // The clock, the scale and what is left to refuse once the preset is in.
 bool settle(Reading* r) {
     CaptureOptions* o = r->o;
-    if (given(*r, "sample") && o->sample < o->fps)
+    if (r->given[C::sample] && o->sample < o->fps)
         return say(r->message, r->size,
                    "--sample %d is slower than --fps %d: it must be at least as fast", o->sample,
                    o->fps);
@@ -448,8 +535,7 @@ bool settle(Reading* r) {
         return say(r->message, r->size,
                    "--vfr does not work for GIF: its delays are whole hundredths of a second, "
                    "so it keeps a constant rate");
-    // One pixel of the show stays a whole 2x2 block of the 4:2:0 colour planes.
-    if (o->video && !o->preset && !given(*r, "scale")) o->scale = 2;
+    if (o->video && !o->preset && !r->given[C::scale]) o->scale = VIDEO_SCALE;
     if (o->dump_song || o->dump_precalc) return true;
     if (!o->hashes && !o->video && !o->png_dir && !o->wav && o->still_count == 0)
         return say(r->message, r->size,
@@ -484,7 +570,7 @@ bool parse_show_mark(const char* text, ShowMark* mark) {
         return true;
     }
     int scene;
-    if (!parse_int(text, 1, 14, &scene)) return false;
+    if (!parse_int(text, 1, TIMELINE_STEP_COUNT, &scene)) return false;
     *mark = {MarkKind::scene, scene};
     return true;
 }
@@ -494,9 +580,9 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* o, char
     *o = CaptureOptions{};
     if (size) message[0] = 0;
     Reading r{o, {}, message, size};
-    bool help = false;
-    if (!read_arguments(argc, argv, &r, &help)) return ParseResult::error;
-    if (help) return ParseResult::help;
+    ParseResult result = ParseResult::run;
+    if (!read_arguments(argc, argv, &r, &result)) return ParseResult::error;
+    if (result != ParseResult::run) return result;
     if (!check_combinations(r)) return ParseResult::error;
     if (o->preset && !apply_preset(&r)) return ParseResult::error;
     return settle(&r) ? ParseResult::run : ParseResult::error;

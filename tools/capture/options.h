@@ -2,13 +2,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <vector>
+
+#include "core/option_table.h"
 
 namespace vantor {
 
 // A point of the show: a song position ((order << 8) | row, written 0x1200) or a
-// timeline step (a scene number 1..14).
+// timeline step (a scene number 1..TIMELINE_STEP_COUNT).
 enum class MarkKind { none, position, scene };
 struct ShowMark {
     MarkKind kind = MarkKind::none;
@@ -69,31 +71,93 @@ struct CapturePreset {
     const char* encoder_speed;
     int audio_bitrate;
     bool lossless;
-    int sample; // the clock to keep frames from (0: the preset's fps)
+    int sample;      // the clock to keep frames from (0: the preset's fps)
+    const char* use; // what it is for, and the file name's ending
 };
 inline constexpr int PRESET_COUNT = 3;
 extern const CapturePreset capture_presets[PRESET_COUNT];
 
-enum class ParseResult { run, help, error };
+// What the preset stands for, one line for --help and the manual page:
+// "640x400 (--scale 2), 30 fps of the 60 fps show (--sample 60), ...".
+std::string describe_preset(const CapturePreset& preset);
+
+// The scale of a video when neither --scale nor a preset gives one: every
+// pixel of the show stays a whole 2x2 block of the 4:2:0 colour planes.
+inline constexpr int VIDEO_SCALE = 2;
+
+// The options, in the order --help lists them.
+enum class CaptureOption {
+    from,
+    to,
+    fps,
+    sample,
+    video,
+    png,
+    wav,
+    still,
+    hashes,
+    scale,
+    aspect,
+    fullscreen,
+    rate,
+    mono,
+    preset,
+    vfr,
+    lossless,
+    vcodec,
+    acodec,
+    pix_fmt,
+    crf,
+    dump_song,
+    dump_precalc,
+    force,
+    quiet,
+    help,
+    version,
+    count
+};
+
+// How an option's value is taken (help and version end the reading instead).
+enum class Take { flag, number, rate, mark, text, still, ends };
+
+// The rest of an option's row: its group in --help, what it sets in
+// CaptureOptions, and the range of a number.
+struct CaptureOptionDetail {
+    const char* heading = nullptr; // the title of the group it opens
+    Take take = Take::flag;
+    bool CaptureOptions::*flag = nullptr;
+    int CaptureOptions::*number = nullptr;
+    const char* CaptureOptions::*text = nullptr;
+    ShowMark CaptureOptions::*mark = nullptr;
+    int lo = 0, hi = 0;
+};
+
+using CaptureOptionRow = OptionRow<CaptureOption, CaptureOptionDetail>;
+// Its help text may hold the words of expand_capture_text.
+extern const CaptureOptionRow capture_options[static_cast<int>(CaptureOption::count)];
+// The layout of --help: a letter only where an option has one, the value after a blank.
+inline constexpr HelpLayout capture_help_layout{false, ' '};
+
+enum class ParseResult { run, help, version, error };
 
 // Fills options from argv; on error writes a one-line message (without the
 // program name) into message.
 ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options, char* message,
                                   size_t size);
 
-// Parses "0x1200" as a position (order 0..38, row 0..127) and "1".."14" as a
-// scene. False for anything else.
+// Parses "0x1200" as a position (an order and a row the song has) and "1" up
+// to the number of timeline steps as a scene. False for anything else.
 bool parse_show_mark(const char* text, ShowMark* mark);
 
-// The text of --help, made from the table of options.
-std::string capture_usage();
+// text with each word @NAME@ replaced by what the tool's constants say, for
+// --help and the manual page: @ORDERS@, @ROWS@ and @SCENES@ (the ranges a
+// MARK takes: 0..38), @STILLS@, @RATES@ (11025, ... or 48000), @VIDEO_SCALE@,
+// @PRESETS@ (the presets, one a line), and of row: @RANGE@ (1 to 240) and
+// @DEFAULT@. False, with the word in *unknown, for a word it does not know.
+bool expand_capture_text(const char* text, const CaptureOptionRow* row, std::string* expanded,
+                         std::string* unknown);
 
-// The options as the table lists them, for checking the manual page against.
-struct CaptureOptionName {
-    const char* name;  // without the dashes
-    char short_name;   // 0: none
-    const char* value; // the value's name, nullptr: none
-};
-std::vector<CaptureOptionName> capture_option_names();
+// The text of --help, made from the table of options.
+void write_capture_usage(std::FILE* out);
 
 } // namespace vantor

@@ -349,6 +349,22 @@ void gtk_message_box(const char* text, const char* caption, bool warning, unsign
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL,
                                             warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_OTHER,
                                             GTK_BUTTONS_OK, "%s", text);
+    // GTK 3 no longer draws the sign of the message type, so a warning would
+    // look like any note: the theme's warning sign goes where GTK 2 had it,
+    // left of the text in the row that holds the message area. Newer themes
+    // may keep only the symbolic sign.
+    GtkWidget* row =
+        gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)));
+    if (warning && GTK_IS_BOX(row)) {
+        const char* names[] = {"dialog-warning", "dialog-warning-symbolic"};
+        GIcon* sign = g_themed_icon_new_from_names(const_cast<char**>(names), 2);
+        GtkWidget* image = gtk_image_new_from_gicon(sign, GTK_ICON_SIZE_DIALOG);
+        g_object_unref(sign);
+        gtk_widget_set_valign(image, GTK_ALIGN_START);
+        gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(row), image, 0);
+        gtk_widget_show(image);
+    }
     gtk_window_set_title(GTK_WINDOW(box), caption);
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);

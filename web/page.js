@@ -663,18 +663,20 @@ $('about-box').addEventListener('close', () => { if (!started) $('about').focus(
 function keepOffline() {
   if (!('serviceWorker' in navigator)) return;
   const workers = navigator.serviceWorker;
-  // Once the program is ready: the worker fetches every file once more, which
-  // must not hold up the page's own loads.
-  program.catch(() => {}).then(() => {
-    workers.register('sw.js').then((registration) => {
-      // A newer build fetched on an earlier visit waits while a page of the
-      // older one is open. This page has only just opened, from the older
-      // build: if it is the only one, the newer build takes over and the page
-      // loads again from it, before anything of the show has started.
-      if (!registration.waiting || !workers.controller || started) return;
+  // A newer build fetched on an earlier visit waits while a page of the older
+  // one is open. This page has only just opened, from the older build: if it
+  // is the only one, the newer build takes over and the page loads again from
+  // it, before the visitor has done anything. A build fetched during this
+  // visit waits for the next.
+  if (workers.controller) {
+    workers.getRegistration().then((registration) => {
+      if (!registration || !registration.waiting || started) return;
       workers.addEventListener('controllerchange', () => { if (!started) location.reload(); });
       registration.waiting.postMessage('take-over-if-alone');
-    }, () => { /* refused: the network serves the page */ });
-  });
+    }, () => {});
+  }
+  // Once the program is ready: the worker fetches every file once more, which
+  // must not hold up the page's own loads.
+  program.catch(() => {}).then(() => workers.register('sw.js')).catch(() => { /* refused: the network serves the page */ });
 }
 init();

@@ -7,8 +7,9 @@
 //             (DISPLAY, e.g. Xvfb).
 // A driver opens pages; a page answers evaluate (a function and JSON
 // arguments; a returned promise is awaited), click (a CSS selector, as a real
-// user's click: sound and full screen may start from it), key ('Escape'),
-// resize, screenshot (a PNG file) and close.
+// user's click: sound and full screen may start from it), key ('Escape',
+// 'Tab' or 'Shift+Tab'), resize, screenshot (a PNG file) and close; in
+// Chromium also installability (what keeps the page from being installed).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -58,7 +59,18 @@ async function puppeteerDriver(engine) {
       return {
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         click: async (selector) => mobile ? page.tap(selector) : page.click(selector),
-        key: (name) => page.keyboard.press(name),
+        key: async (name) => {
+          const [modifier, key] = name.includes('+') ? name.split('+') : [null, name];
+          if (modifier) await page.keyboard.down(modifier);
+          await page.keyboard.press(key);
+          if (modifier) await page.keyboard.up(modifier);
+        },
+        installability: engine !== 'chromium' ? null : async () => {
+          const session = await page.createCDPSession();
+          const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+          await session.detach();
+          return installabilityErrors;
+        },
         resize: (width, height) => page.setViewport({ width, height, ...(mobile ? { deviceScaleFactor: 3, isMobile: true, hasTouch: true } : {}) }),
         screenshot: (file) => page.screenshot({ path: file }),
         close: () => page.close(),
@@ -132,9 +144,11 @@ async function webkitDriver() {
           await call('POST', s(`/element/${Object.values(e)[0]}/click`), {});
         },
         key: async (name) => {
-          const value = { Escape: '\uE00C' }[name] || name;
+          const code = { Escape: '\uE00C', Tab: '\uE004', Shift: '\uE008' };
+          const keys = name.split('+').map((k) => code[k] || k);
           await call('POST', s('/actions'), { actions: [{ type: 'key', id: 'keys', actions: [
-            { type: 'keyDown', value }, { type: 'keyUp', value }] }] });
+            ...keys.map((value) => ({ type: 'keyDown', value })),
+            ...keys.reverse().map((value) => ({ type: 'keyUp', value }))] }] });
           await call('DELETE', s('/actions'));
         },
         resize: (width, height) => call('POST', s('/window/rect'), { width, height: height + 40 }),

@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/checks.sh"
 case $engine in
   firefox) browser=${FIREFOX:-firefox-esr}; parts=1 ;;
-  webkit) browser=${WEBKIT_DRIVER:-WebKitWebDriver}; parts=13467 ;;
+  webkit) browser=${WEBKIT_DRIVER:-WebKitWebDriver}; parts=134679ab ;;
   *) fail "no such engine: $engine (firefox or webkit)" ;;
 esac
 command -v "$browser" >/dev/null || { echo "SKIP: $browser not found (Debian's firefox-esr or webkit2gtk-driver)"; exit 77; }
@@ -51,15 +51,16 @@ show() {
 }
 
 # Firefox's context stays suspended with no sound server: the silent show,
-# and the parts that do not need the sound. WebKitGTK's runs all the same (its
+# and the parts that do not need the sound (the page around the show, offline
+# and updates included). WebKitGTK's runs all the same (its
 # output goes nowhere), so the show simply follows it there; Chromium's silent
 # part keeps its context suspended itself.
 if [ "$engine" = firefox ]; then
-  echo "== $engine with no sound server: the show runs silently (parts 23457)"
+  echo "== $engine with no sound server: the show runs silently (parts 234579ab)"
   no_server=$(mktemp -d)
   final_hooks+=('rm -rf "$no_server"')
   (export XDG_RUNTIME_DIR=$no_server PULSE_SERVER=unix:$no_server/none PIPEWIRE_REMOTE=$no_server/none
-   show 23457 "$out/silent") || status=1
+   show 234579ab "$out/silent") || status=1
 fi
 
 echo "== $engine with a PipeWire null sink: parts $parts (sound in the headless browser needs a server)"

@@ -20,7 +20,16 @@
 //      picture fits the width, portrait and landscape;
 //   7. the embed mode: the poster, one click starts the show;
 //   8. in Chromium, an output timestamp and latencies that lie: the page does
-//      not take them, and the show still follows the sound.
+//      not take them, and the show still follows the sound;
+//   9. the page around the show: the flash notice beside the options, About
+//      modal (the options inert, the focus kept, Escape and its button), the
+//      manifest and its icons, the share tags; in Chromium, installable;
+//   a. offline: after a first visit the server stops, and the page and the
+//      show come from the service worker's copy; in Chromium and Firefox, a
+//      browser without workers or refusing them gets the page from the network;
+//   b. updates: a server half updated (the new worker, not yet the new
+//      .wasm) leaves the older copy working, offline too; once the new build
+//      is whole, the next visit runs it, every file of it, and then offline.
 //   node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]
 // OUT_DIR keeps the screenshots, the captured pictures and a summary (default:
 // a temporary folder that is removed). WEB_SHOW_SECONDS (default 20, at least
@@ -30,6 +39,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { launch } from './drivers.mjs';
 
 const [pageDir, captureTool, outArg] = process.argv.slice(2);
@@ -50,7 +60,7 @@ if (!fs.existsSync(pageDir) || !servedName('vantor.wasm')) {
 }
 const showSeconds = Number(process.env.WEB_SHOW_SECONDS ?? 20);
 const exactTo = process.env.WEB_EXACT_TO ?? '3';
-const parts = process.env.WEB_SHOW_PARTS ?? '12345678';
+const parts = process.env.WEB_SHOW_PARTS ?? '123456789ab';
 const engine = process.env.WEB_ENGINE || 'chromium';
 const out = outArg || fs.mkdtempSync(path.join(os.tmpdir(), `web-show-${engine}-`));
 fs.mkdirSync(out, { recursive: true });
@@ -75,21 +85,30 @@ async function waitFor(fn, seconds, what) {
 
 // A static file server for dir, on a free port; its address.
 const servers = [];
-async function serve(dir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+// A site (serveSite) can be stopped, and started again at the same address.
+async function serveSite(dir, port = 0) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1',
                                    '--directory', dir], { stdio: ['ignore', 'pipe', 'pipe'] });
   servers.push(server);
-  const port = await new Promise((resolve, reject) => {
+  const exited = new Promise((resolve) => server.on('exit', resolve));
+  const bound = await new Promise((resolve, reject) => {
     let text = '';
     server.stdout.on('data', (d) => {
       text += d;
       const m = /port (\d+)/.exec(text);
       if (m) resolve(Number(m[1]));
     });
-    server.on('exit', () => reject(new Error('the file server ended')));
+    exited.then(() => reject(new Error('the file server ended')));
     setTimeout(() => reject(new Error('the file server did not start')), 10000);
   });
-  return `http://127.0.0.1:${port}/index.html`;
+  return {
+    port: bound,
+    address: `http://127.0.0.1:${bound}/index.html`,
+    stop: async () => { server.kill(); await exited; },
+  };
+}
+async function serve(dir) {
+  return (await serveSite(dir)).address;
 }
 // A copy of the page (links to its files) without one of them.
 const copies = [];
@@ -100,6 +119,82 @@ function pageWithout(name) {
     if (f !== name) fs.symlinkSync(path.resolve(pageDir, f), path.join(dir, f));
   return dir;
 }
+// The page's worker list (sw.js): the build's version and its files.
+const workerList = (dir) => {
+  const m = /const BUILD = (\{[\s\S]*?\});/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+  if (!m) throw new Error(`${dir}/sw.js holds no list of files`);
+  return JSON.parse(m[1]);
+};
+// Another build of the page: the staged files (build-web/page-stage/) with a
+// section of its own added to the .wasm, finished as the build does, so that
+// the program and every file naming it change.
+const stageDir = path.resolve(pageDir, '..', 'page-stage');
+const finisher = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/tools/finish_page.mjs');
+function otherBuild(tag) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-build-'));
+  copies.push(dir);
+  fs.cpSync(stageDir, path.join(dir, 'stage'), { recursive: true, dereference: true });
+  const name = Buffer.from('vantor-test');
+  const body = Buffer.concat([Buffer.from([name.length]), name, Buffer.from(tag)]);
+  fs.appendFileSync(path.join(dir, 'stage', 'vantor.wasm'), Buffer.concat([Buffer.from([0, body.length]), body]));
+  execFileSync(process.execPath, [finisher, path.join(dir, 'stage'), path.join(dir, 'page')], { stdio: 'ignore' });
+  return path.join(dir, 'page');
+}
+// The site's files made those of another build (less some, as a server
+// caught half way through an update).
+function deploy(site, build, without = []) {
+  for (const f of fs.readdirSync(site)) fs.rmSync(path.join(site, f), { recursive: true });
+  for (const f of fs.readdirSync(build)) if (!without.includes(f)) fs.copyFileSync(path.join(build, f), path.join(site, f));
+}
+// The capture tool's first frames, for the shows started below.
+let nativeStart = null;
+const nativeFrames = () => (nativeStart ??= execFileSync(captureTool, ['--quiet', '--hashes', '--to', '1'],
+  { maxBuffer: 1 << 26 }).toString().trim().split('\n').map((l) => l.split(' ')));
+// START on the virtual clock: the first frames the same as the capture tool's.
+async function showMatches(page, what, count = 150) {
+  await page.click('#start');
+  await waitFor(() => page.evaluate((n) => vantorProbe.frames.length >= n || vantorProbe.ended || !!vantorProbe.loadFailed, count),
+                240, `${count} frames (${what})`);
+  const web = await page.evaluate((n) => vantorProbe.frames.slice(0, n).map((f) => [f.n, f.position, f.hash]), count);
+  const native = nativeFrames().slice(0, count);
+  const same = web.length === count && web.every((w, i) => w[0] === i && w[2] === native[i][2] &&
+    (((w[1] & 0xFF) << 8) | ((w[1] >>> 16) & 0xFF)) === parseInt(native[i][1], 16));
+  check(same, `${what}: the show runs, its first ${count} frames the capture tool's`);
+  await page.key('Escape');
+  await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
+}
+// The files of the page's build that the page loaded: every renamed one must
+// be of the build expected.
+const loadedFiles = (page) => page.evaluate(() => [...document.scripts].map((e) => e.src).filter(Boolean)
+  .concat(performance.getEntriesByType('resource').map((e) => e.name))
+  .map((u) => new URL(u)).filter((u) => u.origin === location.origin).map((u) => u.pathname.slice(1)));
+function loadedFrom(files, build, what) {
+  const renamed = [...new Set(files.filter((f) => /\.[0-9a-f]{8}\.(js|css|wasm)$/.test(f)))];
+  const list = workerList(build).files;
+  const strangers = renamed.filter((f) => !(f in list));
+  check(renamed.length >= 5 && strangers.length === 0,
+        `${what}: the ${renamed.length} renamed files loaded are all of the build expected` +
+        (strangers.length ? ` (not: ${strangers.join(', ')})` : ''));
+}
+// What the page's worker has: its state and the caches of the origin.
+const workerState = (page) => page.evaluate(async () => {
+  const r = 'serviceWorker' in navigator ? await navigator.serviceWorker.getRegistration() : null;
+  return {
+    active: r && r.active ? r.active.state : null, installing: !!(r && r.installing), waiting: !!(r && r.waiting),
+    controlled: !!('serviceWorker' in navigator && navigator.serviceWorker.controller),
+    caches: self.caches ? await caches.keys() : [],
+  };
+});
+const cacheName = (site, build) => `vantor ${new URL('./', site.address).href} ${workerList(build).version}`;
+// Polls while the page may be loading itself again (a newer build taking over).
+const settled = (fn) => async () => { try { return await fn(); } catch (e) { return false; } };
+const onlyCache = async (page, site, build) => {
+  const state = await workerState(page);
+  return state.caches.length === 1 && state.caches[0] === cacheName(site, build) ? state : null;
+};
+// The page's own script, by its served name.
+const pageScript = (page) => page.evaluate(() => new URL(document.querySelector('script[type=module]').src).pathname.slice(1));
+
 const base = await serve(pageDir);
 
 const browser = await launch(engine);
@@ -519,6 +614,165 @@ try {
       await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
       await page.close();
     }
+  }
+
+  // 9. Around the show: the flash notice, About, the manifest, the share tags.
+  if (parts.includes('9')) {
+    const page = await openPage('probe');
+    const notice = await page.evaluate(() => {
+      const n = document.querySelector('#flash-notice');
+      const box = n.getBoundingClientRect(), options = document.querySelector('#options').getBoundingClientRect();
+      return { shown: !n.hidden && box.height > 0, text: n.innerText, below: box.top >= options.bottom,
+               describes: document.querySelector('#start').getAttribute('aria-describedby') === n.id };
+    });
+    check(notice.shown && notice.below && notice.describes && /flashing lights/.test(notice.text) && /brightness/.test(notice.text),
+          `the flash notice stands under the options and describes START: ${JSON.stringify(notice.text)}`);
+    const about = () => page.evaluate(() => {
+      const box = document.querySelector('#about-box');
+      const rate = document.querySelector('#rate');
+      rate.focus();
+      return { open: box.open, modal: box.open && box.matches(':modal'), optionsInert: document.activeElement !== rate,
+               focusInside: box.contains(document.activeElement), focus: document.activeElement.id || document.activeElement.className,
+               icon: box.querySelector('img').naturalWidth, version: document.querySelector('#version').textContent };
+    });
+    await page.click('#about');
+    await waitFor(() => page.evaluate(() => document.querySelector('#about-box img').naturalWidth > 0), 10, 'the icon in About');
+    let a = await about();
+    check(a.modal && a.optionsInert && a.focusInside && a.icon === 64 && /^Version \d/.test(a.version),
+          `About is modal, with the program icon and the version: ${JSON.stringify(a)}`);
+    await page.screenshot(path.join(out, 'about.png'));
+    for (const key of ['Tab', 'Tab', 'Shift+Tab']) await page.key(key);
+    check(await page.evaluate(() => document.querySelector('#about-box').contains(document.activeElement)),
+          'Tab keeps the focus in About');
+    await page.key('Escape');
+    a = await about();
+    check(!a.open && !a.optionsInert && await page.evaluate(() => !document.querySelector('#options').hidden),
+          'Escape closes About, and the options are usable again');
+    await page.click('#about');
+    await page.click('#about-box .close');
+    check(!(await page.evaluate(() => document.querySelector('#about-box').open)), 'its close button closes About');
+    // What a browser installing the page, or a site previewing a link, reads.
+    const head = await page.evaluate(async () => {
+      const meta = (key) => document.querySelector(`meta[name="${key}"], meta[property="${key}"]`)?.content ?? null;
+      const link = (rel) => document.querySelector(`link[rel="${rel}"]`)?.href ?? null;
+      const manifest = await (await fetch(link('manifest'))).json();
+      const size = (src) => new Promise((resolve) => {
+        const img = new Image();
+        img.onload = () => resolve(`${img.naturalWidth}x${img.naturalHeight}`);
+        img.onerror = () => resolve('missing');
+        img.src = src;
+      });
+      const icons = [];
+      for (const icon of manifest.icons) icons.push({ declared: icon.sizes, real: await size(new URL(icon.src, link('manifest')).href) });
+      return { manifest: { name: manifest.name, display: manifest.display, start: manifest.start_url,
+                           background: manifest.background_color, theme: manifest.theme_color },
+               icons, touchIcon: await size(link('apple-touch-icon')), description: meta('description'),
+               capable: meta('apple-mobile-web-app-capable'), ogImage: await size(meta('og:image')),
+               ogTitle: meta('og:title'), card: meta('twitter:card'), twitterImage: await size(meta('twitter:image')) };
+    });
+    const sizes = head.icons.map((i) => i.real);
+    check(head.manifest.name && head.manifest.display === 'fullscreen' && head.manifest.start && head.manifest.background &&
+          head.manifest.theme && head.icons.every((i) => i.declared === i.real) && sizes.includes('192x192') && sizes.includes('512x512'),
+          `the manifest: ${JSON.stringify(head.manifest)}, icons ${sizes.join(' ')}`);
+    check(head.touchIcon === '180x180' && head.capable === 'yes', 'the iPhone home-screen icon and tags');
+    check(head.description && head.ogTitle && head.ogImage === '320x200' && head.card === 'summary_large_image' &&
+          head.twitterImage === '320x200', `the description and the share tags with the poster (${head.ogImage})`);
+    if (page.installability) {
+      const errors = await page.installability();
+      check(errors.length === 0, `Chromium finds the page installable${errors.length ? `: ${JSON.stringify(errors)}` : ''}`);
+    }
+    await page.close();
+  }
+
+  // a. Offline after a first visit; without workers, from the network.
+  if (parts.includes('a')) {
+    const site = await serveSite(pageDir);
+    const files = Object.keys(workerList(pageDir).files);
+    let page = await openPage('probe&clock=virtual', { address: site.address });
+    await waitFor(async () => (await workerState(page)).active === 'activated' && await onlyCache(page, site, pageDir),
+                  120, 'the service worker and its copy of the page');
+    const kept = await page.evaluate(async (name) => (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname.slice(1)),
+                                     cacheName(site, pageDir));
+    check(files.every((f) => kept.includes(f)) && kept.length === files.length,
+          `the first visit keeps every file of the page (${kept.length} of ${files.length})`);
+    await page.close();
+    await site.stop();
+    page = await openPage('probe&clock=virtual', { address: site.address });
+    check((await workerState(page)).controlled, 'with the server stopped the page comes from the service worker');
+    await showMatches(page, 'offline');
+    loadedFrom(await loadedFiles(page), pageDir, 'offline');
+    await page.screenshot(path.join(out, 'offline.png'));
+    await page.close();
+    // Where no worker runs, the page is the network's: WebDriver cannot
+    // change a page before its scripts, so not in WebKitGTK.
+    const without = [
+      { what: 'a browser without service workers', init: () => { delete Navigator.prototype.serviceWorker; } },
+      { what: 'a browser refusing service workers (a private window)',
+        init: () => { ServiceWorkerContainer.prototype.register = () => Promise.reject(new DOMException('refused', 'SecurityError')); } },
+    ];
+    for (const c of engine === 'webkit' ? [] : without) {
+      const other = await serveSite(pageDir);
+      const p = await openPage('probe&clock=virtual', { address: other.address, init: c.init });
+      await showMatches(p, c.what);
+      const state = await workerState(p);
+      check(!state.active && !state.installing && !state.controlled, `${c.what}: no worker, the page from the network`);
+      await p.close();
+      await other.stop();
+    }
+  }
+
+  // b. Updates: never half of one, the next visit gets a whole one.
+  if (parts.includes('b')) {
+    if (!fs.existsSync(stageDir)) throw new Error(`${stageDir} is missing: build build-web's vantor-page`);
+    const built = pageDir, next = otherBuild('next');
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-show-site-'));
+    copies.push(dir);
+    deploy(dir, built);
+    let site = await serveSite(dir);
+    const visit = () => openPage('probe&clock=virtual', { address: site.address });
+    let page = await visit();
+    await waitFor(() => onlyCache(page, site, built), 120, 'the first build\'s copy');
+    await page.close();
+
+    // The new worker and index.html are there, the new .wasm not yet.
+    const nextWasm = servedName('vantor.wasm', next);
+    deploy(dir, next, [nextWasm, `${nextWasm}.gz`, `${nextWasm}.br`]);
+    page = await visit();
+    check(await pageScript(page) === servedName('page.js', built), 'a server half updated: the page is still the older build\'s');
+    await page.evaluate(async () => { await (await navigator.serviceWorker.getRegistration()).update().catch(() => {}); });
+    await waitFor(async () => { const s = await workerState(page); return !s.installing; }, 120, 'the new worker\'s install to end');
+    const failedUpdate = await workerState(page);
+    check(!failedUpdate.waiting && await onlyCache(page, site, built),
+          `the new build's install fails on its missing .wasm, the older copy stays (${JSON.stringify(failedUpdate)})`);
+    await page.close();
+    await site.stop();
+    page = await visit();
+    await showMatches(page, 'offline after a failed update');
+    loadedFrom(await loadedFiles(page), built, 'offline after a failed update');
+    await page.close();
+
+    // The new build whole: the visit after the one that fetched it runs it.
+    deploy(dir, next);
+    site = await serveSite(dir, site.port);
+    page = await visit();
+    await page.evaluate(async () => { await (await navigator.serviceWorker.getRegistration()).update().catch(() => {}); });
+    await waitFor(async () => (await workerState(page)).caches.includes(cacheName(site, next)) && !(await workerState(page)).installing,
+                  120, 'the new build\'s copy');
+    // The next visit as a reload of the same tab, where the older page is
+    // still open while the new one loads: the new build must take over.
+    await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
+    await waitFor(settled(async () => await pageScript(page) === servedName('page.js', next) &&
+                                      await visible(page, '#start') && await onlyCache(page, site, next)),
+                  120, 'the next visit on the new build');
+    check(true, 'the next visit (a reload) runs the new build, and the older copy is gone');
+    await showMatches(page, 'the new build');
+    loadedFrom(await loadedFiles(page), next, 'the new build');
+    await page.close();
+    await site.stop();
+    page = await visit();
+    await showMatches(page, 'offline after the update');
+    loadedFrom(await loadedFiles(page), next, 'offline after the update');
+    await page.close();
   }
 } catch (e) {
   failures.push(String(e && e.stack || e));

@@ -8,7 +8,6 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -104,12 +103,6 @@ Parsed parse(int argc, char** argv, Options* o) {
     return Parsed::run;
 }
 
-volatile std::sig_atomic_t stop_asked = 0;
-
-void on_interrupt(int) {
-    stop_asked = 1;
-}
-
 // What the screen needs of every presented frame.
 struct Frames {
     std::vector<double> luma[FLASH_WINDOWS]; // by window, a value per frame
@@ -122,7 +115,7 @@ struct Frames {
 
 void take_frame(const OfflineFrame& f, void* user) {
     Frames* frames = static_cast<Frames*>(user);
-    if (stop_asked) {
+    if (interrupt_requested()) {
         // Escape at the next frame: the show unwinds without presenting again.
         if (!frames->stop_queued) offline_queue_event(f.number + 1, OfflineEvent::escape);
         frames->stop_queued = true;
@@ -236,13 +229,6 @@ std::string report(const Frames& f, int fps, uint64_t end_units) {
     return out;
 }
 
-bool write_report(const OutFile& file, const std::string& text) {
-    std::FILE* out = std::fopen(file.write_path.c_str(), "w");
-    if (!out) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -264,13 +250,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantor-flashes: %s\n", message);
         return EXIT_FAILED;
     }
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    std::signal(SIGXFSZ, SIG_IGN);
+    catch_signals();
 
     Frames frames;
     const bool started = run_show(o.fps, &frames);
-    if (stop_asked) {
+    if (interrupt_requested()) {
         outfile_discard(&file);
         std::fprintf(stderr, "vantor-flashes: interrupted; nothing was kept\n");
         return EXIT_INTERRUPTED;
@@ -285,7 +269,12 @@ int main(int argc, char** argv) {
         std::fputs(text.c_str(), stdout);
         return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILED;
     }
-    if (!write_report(file, text) || !outfile_commit(&file)) {
+    if (!outfile_write_whole(file, text.data(), text.size(), message, sizeof message)) {
+        outfile_discard(&file);
+        std::fprintf(stderr, "vantor-flashes: %s\n", message);
+        return EXIT_FAILED;
+    }
+    if (!outfile_commit(&file)) {
         const int error = errno;
         outfile_discard(&file);
         std::fprintf(stderr, "vantor-flashes: cannot write %s: %s\n", o.output,

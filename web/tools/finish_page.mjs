@@ -1,6 +1,7 @@
-// node finish_page.mjs STAGE OUT [--url ADDRESS]: the page as it is served,
-// from its files under their plain names in STAGE (the program, the page's
-// own files, the icons and the poster):
+// node finish_page.mjs STAGE OUT [--url ADDRESS] [NAME...]: the page as it is
+// served, from its files under their plain names in STAGE (the program, the
+// page's own files, the icons and the poster; those NAMEs only, where given,
+// so that a file the build no longer makes is not served):
 // - the scripts, the style sheet and the program's .wasm get the start of
 //   their SHA-256 in their names (page.1a2b3c4d.js), and every file that names
 //   one of them names it so: index.html then settles every other file, and
@@ -21,9 +22,9 @@ import path from 'node:path';
 const args = process.argv.slice(2);
 const urlAt = args.indexOf('--url');
 const address = urlAt >= 0 ? args.splice(urlAt, 2)[1] : '';
-const [stage, out] = args;
+const [stage, out, ...only] = args;
 if (!stage || !out || (urlAt >= 0 && !/^https?:\/\/.+\/$/.test(address || ''))) {
-  console.error('usage: node finish_page.mjs STAGE OUT [--url https://host/path/]');
+  console.error('usage: node finish_page.mjs STAGE OUT [--url https://host/path/] [NAME...]');
   process.exit(2);
 }
 const fail = (text) => { console.error(`finish_page.mjs: ${text}`); process.exit(1); };
@@ -37,7 +38,7 @@ const fixedName = (name) => /^(index\.html|sw\.js|manifest\.webmanifest)$/.test(
 const OWN = ['index.html', 'manifest.webmanifest', 'page.js', 'sound.worklet.js'];
 
 const files = new Map();
-for (const name of fs.readdirSync(stage).sort()) {
+for (const name of only.length ? [...only].sort() : fs.readdirSync(stage).sort()) {
   if (!fs.statSync(path.join(stage, name)).isFile()) continue;
   files.set(name, fs.readFileSync(path.join(stage, name)));
 }

@@ -150,8 +150,9 @@ function deploy(site, build, without = []) {
 let nativeStart = null;
 const nativeFrames = () => (nativeStart ??= execFileSync(captureTool, ['--quiet', '--hashes', '--to', '1'],
   { maxBuffer: 1 << 26 }).toString().trim().split('\n').map((l) => l.split(' ')));
-// START on the virtual clock: the first frames the same as the capture tool's.
-async function showMatches(page, what, count = 150) {
+// START on the virtual clock: the first frames the same as the capture tool's;
+// shot, a screenshot of the show then (not in WebKitGTK: see part 2).
+async function showMatches(page, what, { count = 150, shot = null } = {}) {
   await page.click('#start');
   await waitFor(() => page.evaluate((n) => vantorProbe.frames.length >= n || vantorProbe.ended || !!vantorProbe.loadFailed, count),
                 240, `${count} frames (${what})`);
@@ -160,6 +161,7 @@ async function showMatches(page, what, count = 150) {
   const same = web.length === count && web.every((w, i) => w[0] === i && w[2] === native[i][2] &&
     (((w[1] & 0xFF) << 8) | ((w[1] >>> 16) & 0xFF)) === parseInt(native[i][1], 16));
   check(same, `${what}: the show runs, its first ${count} frames the capture tool's`);
+  if (shot && engine !== 'webkit') await page.screenshot(shot);
   await page.key('Escape');
   await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');
 }
@@ -699,9 +701,8 @@ try {
     await site.stop();
     page = await openPage('probe&clock=virtual', { address: site.address });
     check((await workerState(page)).controlled, 'with the server stopped the page comes from the service worker');
-    await showMatches(page, 'offline');
+    await showMatches(page, 'offline', { shot: path.join(out, 'offline.png') });
     loadedFrom(await loadedFiles(page), pageDir, 'offline');
-    await page.screenshot(path.join(out, 'offline.png'));
     await page.close();
     // Where no worker runs, the page is the network's: WebDriver cannot
     // change a page before its scripts, so not in WebKitGTK.

@@ -1,10 +1,10 @@
 // Frames and sound on a virtual clock (the capture tool's, the offline
 // platform's, the page's checks). The clock counts units of 1 / (fps x 64) s;
 // a frame presented at t_k lasts until the next one at t_k+1, and its sound is
-// exactly the samples whose start falls in [t_k, t_k+1):
-// floor(t_k+1 x rate) - floor(t_k x rate). Summed over frames, the sound never
-// drifts from the pictures, and every player of the virtual clock renders the
-// same samples up to the same moment.
+// exactly the samples whose end falls in (t_k, t_k+1] (sample m ends at
+// (m + 1) / rate): floor(t_k+1 x rate) - floor(t_k x rate). Summed over
+// frames, the sound never drifts from the pictures, and every player of the
+// virtual clock renders the same samples up to the same moment.
 #pragma once
 #include <cstdint>
 

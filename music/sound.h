@@ -1,6 +1,6 @@
 // The sound output contract: what the program passes to the player of the song
-// image and what it relies on. Implemented per platform (live output, offline
-// render), chosen at link time.
+// image and what it relies on. Implemented per platform (the live output, the
+// offline render, the page's worklet), chosen at link time.
 #pragma once
 #include <cstdint>
 

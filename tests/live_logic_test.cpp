@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdint>
 
 #include "core/precalc.h"
 #include "platform/live/live_logic.h"
@@ -52,21 +52,17 @@ TEST(LiveGeometry, RetraceTicksFollowTheRefreshRate) {
     EXPECT_DOUBLE_EQ(next_refresh_tick(5.0, 10.0, period), 10.0);
 }
 
-TEST(LiveGeometry, ProgressBarFillsItsFrameAtTheEnd) {
-    // 286 steps in all; the bar is drawn one step behind, so it ends 285 wide,
-    // touching the frame's right edge from inside.
-    EXPECT_EQ(PROGRESS_BAR_X + 285, PROGRESS_FRAME.x + PROGRESS_FRAME.w - 1);
-    EXPECT_EQ(PROGRESS_BAR_Y + PROGRESS_BAR_H, PROGRESS_FRAME.y + PROGRESS_FRAME.h - 1);
-    EXPECT_LE(PROGRESS_FRAME.x + PROGRESS_FRAME.w, PROGRESS_CLIENT_W);
-}
-
-TEST(ProgramIcon, IsTheSameOnEveryBuildAndClearAtTheCorners) {
-    static uint8_t a[ICON_SIZE * ICON_SIZE * 4], b[ICON_SIZE * ICON_SIZE * 4];
-    build_program_icon(a);
-    build_program_icon(b);
-    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
-    EXPECT_EQ(a[3], 0); // top-left corner transparent
-    const uint8_t* centre = a + ((ICON_SIZE / 2) * ICON_SIZE + ICON_SIZE / 2) * 4;
+// The desktop's icon theme, its windows and the page's manifest icons are all
+// drawn from this formula, on every architecture: a digest of its pixels pins
+// it, so that a change to it, or a platform that computes it otherwise, shows.
+TEST(ProgramIcon, HasTheSamePixelsOnEveryBuildAndIsClearAtTheCorners) {
+    static uint8_t icon[ICON_SIZE * ICON_SIZE * 4];
+    build_program_icon(icon);
+    uint64_t digest = 0xcbf29ce484222325u; // FNV-1a
+    for (uint8_t byte : icon) digest = (digest ^ byte) * 0x100000001b3u;
+    EXPECT_EQ(digest, 0x53fbb3ce57c5cccdu) << std::hex << digest;
+    EXPECT_EQ(icon[3], 0); // top-left corner transparent
+    const uint8_t* centre = icon + ((ICON_SIZE / 2) * ICON_SIZE + ICON_SIZE / 2) * 4;
     EXPECT_EQ(centre[0], 255);
     EXPECT_EQ(centre[3], 255);
 }

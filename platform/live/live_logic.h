@@ -57,5 +57,10 @@ inline double refresh_period_ms(int rate_hz) {
 inline constexpr PixelRect PROGRESS_FRAME = {7, 9, 287, 18};
 inline constexpr int PROGRESS_BAR_X = 8, PROGRESS_BAR_Y = 10, PROGRESS_BAR_H = 16;
 inline constexpr int PROGRESS_CLIENT_W = 301, PROGRESS_CLIENT_H = 34;
+// The bar is drawn one step behind the 286 steps, so it ends 285 wide: it then
+// touches the frame's right edge from inside, and the frame fits the client.
+static_assert(PROGRESS_BAR_X + 285 == PROGRESS_FRAME.x + PROGRESS_FRAME.w - 1);
+static_assert(PROGRESS_BAR_Y + PROGRESS_BAR_H == PROGRESS_FRAME.y + PROGRESS_FRAME.h - 1);
+static_assert(PROGRESS_FRAME.x + PROGRESS_FRAME.w <= PROGRESS_CLIENT_W);
 
 } // namespace vantor

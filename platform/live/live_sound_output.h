@@ -17,7 +17,8 @@ using SoundFill = bool (*)(int16_t* out, uint32_t frames);
 
 // Each back-end has the same five procedures, pulse_* for the server and
 // sdl_* for SDL. Whether a server runs is known only at run time, so
-// live_sound.cpp picks one at sound_init and calls it in one place.
+// live_sound.cpp picks one at sound_init, and each of its calls branches on
+// the one in use.
 //
 // open: opens the output paused, at the rate and channel count asked for;
 // false when it cannot. Again after a failure, in place of the stream or

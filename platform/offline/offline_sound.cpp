@@ -28,8 +28,8 @@ constexpr uint32_t PENDING_FRAMES = 1u << 18;
 int16_t pending[PENDING_FRAMES * 2];
 uint32_t pending_count = 0;
 
-// Renders up to the virtual clock. The frames of a span are those whose start
-// lies within it: frame n plays at play_start + n / rate.
+// Renders up to the virtual clock: every frame that has ended by then (frame n
+// plays from play_start + n / rate until the next one starts).
 void catch_up() {
     if (!playing || freed) return;
     const uint64_t target = samples_before(offline_time_units() - play_start, offline_fps(), rate);

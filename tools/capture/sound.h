@@ -12,7 +12,8 @@
 namespace vantor {
 
 // The song's samples received from the offline platform and not yet used:
-// song sample n is sample song_first + n of the capture's grid. One per run.
+// song sample n is the capture's sample n places after the first one at or
+// after song_start. One per run.
 struct CaptureSound {
     std::vector<int16_t> queue;
     uint64_t queue_first = 0;               // song sample of queue[0]

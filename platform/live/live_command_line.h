@@ -2,7 +2,7 @@
 // advance, so that the dialog opens preset to them or is skipped. Pure, so that
 // it needs no display and can be checked case by case. One table holds the
 // options (core/option_table.h): the parser, --help and the manual page
-// (platform/live/manual) all come from it.
+// (tools/manual) all come from it.
 #pragma once
 #include <cstddef>
 #include <cstdio>

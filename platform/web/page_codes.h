@@ -1,7 +1,7 @@
 // The numbers the page and the program pass each other: the bits of the
 // choices START was pressed with and the codes of the input events. The page
 // takes them, with the rate list, from page_codes.js, which the build writes
-// from this header (platform/web/page_codes/main.cpp): the two sides cannot
+// from this header (tools/page_codes/main.cpp): the two sides cannot
 // drift apart.
 #pragma once
 

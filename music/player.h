@@ -1,4 +1,4 @@
-// The song's player, shared by the live and the offline sound output: the
+// The song's player, shared by the platforms' sound devices: the
 // image loaded into libopenmpt, rendered block by block, looping forever from
 // its restart position, with the order and row that the rendering has reached.
 #pragma once

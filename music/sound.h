@@ -1,6 +1,7 @@
 // The sound output contract: what the program passes to the player of the song
-// image and what it relies on. Implemented per platform (the live output, the
-// offline render, the page's worklet), chosen at link time.
+// image and what it relies on. Held once in music/sound.cpp, over the device
+// each platform supplies (music/sound_device.h: the live output, the offline
+// render, the page's worklet), chosen at link time.
 #pragma once
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/timing.h"
+#include "core/virtual_clock.h"
 #include "music/player.h"
 #include "music/song.h"
 #include "music/sound.h"
@@ -142,6 +143,140 @@ TEST_F(OfflineSound, ImageThePlayerCannotReadIsRefused) {
     std::vector<uint8_t> junk(SONG_IMAGE_SIZE, 0);
     EXPECT_EQ(sound_load_song(junk.data(), SONG_IMAGE_SIZE), 0u);
     EXPECT_EQ(sound_load_song(nullptr, 0), 0u);
+}
+
+// The contract's edge cases, held once for every platform (music/sound.cpp);
+// the offline device stands in for the others. Each case is a run of calls,
+// each with what it returns (0 for those that return nothing).
+enum class Call {
+    init,              // sound_init(44100, 0)
+    init_low,          // sound_init(999, 0)
+    init_high,         // sound_init(192001, 0)
+    load,              // sound_load_song of the song
+    load_junk,         // sound_load_song of an image the player cannot read
+    start,             // sound_start()
+    play,              // sound_play of the last handle loaded
+    play_stale,        // sound_play(2): a handle never given
+    advance,           // the virtual clock one second on
+    position,          // sound_position of the last handle loaded
+    position_of_stale, // sound_position(2)
+    rate,              // offline_sound_rate()
+    playing,           // whether the song has started (offline_song_start)
+    free,              // sound_free()
+};
+
+struct ContractCase {
+    const char* name;
+    std::vector<std::pair<Call, uint32_t>> calls;
+};
+
+uint32_t make_call(Call call, uint32_t& handle) {
+    static std::vector<uint8_t> junk(SONG_IMAGE_SIZE, 0);
+    switch (call) {
+    case Call::init:
+        return sound_init(44100, 0);
+    case Call::init_low:
+        return sound_init(999, 0);
+    case Call::init_high:
+        return sound_init(192001, 0);
+    case Call::load:
+        return handle = sound_load_song(song_image, SONG_IMAGE_SIZE);
+    case Call::load_junk:
+        return handle = sound_load_song(junk.data(), SONG_IMAGE_SIZE);
+    case Call::start:
+        sound_start();
+        return 0;
+    case Call::play:
+        sound_play(handle);
+        return 0;
+    case Call::play_stale:
+        sound_play(2);
+        return 0;
+    case Call::advance:
+        offline_advance(units_per_second(offline_fps()));
+        return 0;
+    case Call::position:
+        return sound_position(handle);
+    case Call::position_of_stale:
+        return sound_position(2);
+    case Call::rate:
+        return static_cast<uint32_t>(offline_sound_rate());
+    case Call::playing:
+        return offline_song_start() != SONG_NOT_PLAYING;
+    case Call::free:
+        sound_free();
+        return 0;
+    }
+    return 0;
+}
+
+TEST_F(OfflineSound, ContractEdgeCases) {
+    // A second of song from its start: row 18 of order 0.
+    const uint32_t heard = static_cast<uint32_t>(1.0 / row_seconds(44100)) << 16;
+    constexpr uint32_t NONE = SOUND_NO_POSITION;
+    using enum Call;
+    // clang-format off
+    const ContractCase cases[] = {
+        {"the song plays",
+         {{init, 1}, {load, 1}, {start, 0}, {play, 0}, {playing, 1}, {advance, 0}, {position, heard}}},
+        {"a second sound_init is refused, the first output kept",
+         {{init, 1}, {init, 0}, {load, 1}, {play, 0}, {advance, 0}, {position, heard}}},
+        {"no sound_init after sound_free",
+         {{init, 1}, {load, 1}, {play, 0}, {free, 0}, {init, 0}, {load, 0}, {play, 0},
+          {advance, 0}, {position, NONE}}},
+        {"sound_free before sound_init ends it all the same",
+         {{free, 0}, {init, 0}, {load, 0}, {position, NONE}}},
+        {"rates far from the player's are refused and change nothing",
+         {{init_low, 0}, {rate, 44100}, {init_high, 0}, {rate, 44100}, {init, 1}, {load, 1}}},
+        {"nothing loads before sound_init",
+         {{load, 0}, {init, 1}, {load, 1}}},
+        {"a song the player refuses takes the old handle with it",
+         {{init, 1}, {load, 1}, {load_junk, 0}, {play, 0}, {playing, 0}, {advance, 0},
+          {position, 0}}},
+        {"a stale handle neither plays nor has a position",
+         {{init, 1}, {load, 1}, {play_stale, 0}, {playing, 0}, {advance, 0}, {position, 0},
+          {position_of_stale, 0}}},
+        {"the position waits for sound_play",
+         {{init, 1}, {load, 1}, {start, 0}, {advance, 0}, {position, 0}, {play, 0}, {advance, 0},
+          {position, heard}}},
+        {"after sound_free no handle has a position",
+         {{init, 1}, {load, 1}, {play, 0}, {advance, 0}, {free, 0}, {playing, 0}, {position, NONE},
+          {position_of_stale, NONE}}},
+    };
+    // clang-format on
+    for (const ContractCase& c : cases) {
+        SetUp();
+        uint32_t handle = 0;
+        for (size_t k = 0; k < c.calls.size(); ++k)
+            EXPECT_EQ(make_call(c.calls[k].first, handle), c.calls[k].second)
+                << c.name << ", call " << k;
+    }
+}
+
+// Sound nobody takes is dropped oldest first: what is left is the newest
+// part of the song as a caller taking it all along would have had it. The
+// player rounds a sample now and then one step apart when the song is
+// rendered in other blocks (here one second at a time against 4096 frames),
+// so the two may differ by that much; a frame out of place differs by more.
+TEST_F(OfflineSound, UntakenSoundKeepsTheNewest) {
+    constexpr double SECONDS = 30.0; // more than the offline sound holds at 11025 Hz
+    std::vector<int16_t> all, kept;
+    int16_t block[4096];
+    uint32_t n;
+    start(11025, 2);
+    for (int second = 1; second <= SECONDS; ++second) {
+        offline_advance(static_cast<uint64_t>(UNITS_PER_SECOND));
+        while ((n = offline_sound_pcm(block, 4096)) > 0) all.insert(all.end(), block, block + n);
+    }
+    SetUp();
+    start(11025, 2);
+    offline_advance(static_cast<uint64_t>(SECONDS * UNITS_PER_SECOND));
+    while ((n = offline_sound_pcm(block, 4096)) > 0) kept.insert(kept.end(), block, block + n);
+    ASSERT_LT(kept.size(), all.size()) << "nothing was dropped";
+    ASSERT_GT(kept.size(), all.size() / 2);
+    const size_t dropped = all.size() - kept.size();
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_LE(std::abs(kept[i] - all[dropped + i]), 1) << "frame " << dropped + i;
 }
 
 // A song the player refuses ends the program with "Can't play" and exit code 0.

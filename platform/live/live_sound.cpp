@@ -1,11 +1,11 @@
-// The live sound output: the song as the player renders it, played on a
-// stream of the desktop's sound server of the program's own when one runs and
-// no SDL driver is asked for, through SDL's drivers otherwise (the two
-// back-ends of live_sound_output.h). The output takes the song in short chunks
-// whose song positions are noted; the position the program reads is the one
-// of the chunk being heard at that moment, not the one of what has just been
-// taken ahead: the server says what it has played; for SDL's devices it is
-// estimated from when the callback last ran.
+// The live sound device (music/sound_device.h): the song as the player
+// renders it, played on a stream of the desktop's sound server of the
+// program's own when one runs and no SDL driver is asked for, through SDL's
+// drivers otherwise (the two back-ends of live_sound_output.h). The output
+// takes the song in short chunks whose song positions are noted; the position
+// the program reads is the one of the chunk being heard at that moment, not
+// the one of what has just been taken ahead: the server says what it has
+// played; for SDL's devices it is estimated from when the callback last ran.
 //
 // A device can go away while the show plays (the sound server stops, the
 // headphones are gone): it then stops taking the song. The show must not stand
@@ -23,9 +23,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/settings.h"
 #include "music/player.h"
-#include "music/sound.h"
+#include "music/sound_device.h"
 #include "platform/live/live.h"
 #include "platform/live/live_sound_output.h"
 
@@ -36,10 +35,6 @@ namespace {
 // The back-end in use: the sound server's stream, SDL's device, or none yet.
 enum class Output { none, server, sdl };
 Output output = Output::none;
-bool freed = false;
-uint32_t loaded_handle = 0;
-int rate = 44100;
-int channels = 2;
 
 void start_output() {
     output == Output::server ? pulse_start() : sdl_start();
@@ -50,6 +45,7 @@ bool output_failed() {
 }
 
 bool output_frames_heard(int64_t* frames) {
+    const int rate = sound_state.rate;
     return output == Output::server ? pulse_frames_heard(rate, frames)
                                     : sdl_frames_heard(rate, frames);
 }
@@ -86,7 +82,8 @@ std::atomic<uint64_t> frames_rendered{0};
 
 // Nothing the output's thread needs is behind a lock the main thread takes:
 // a busy machine can keep the main thread waiting while it holds one, and the
-// output would wait with it and run dry.
+// output would wait with it and run dry. So the output's thread has its own
+// copy of sound_state.playing.
 std::atomic<bool> playing{false};
 uint64_t last_heard = 0; // the position never runs backwards (main thread)
 
@@ -96,8 +93,9 @@ bool mix_chunk() {
     const uint64_t mixed = frames_mixed.load(std::memory_order_relaxed);
     if (mixed - frames_rendered.load(std::memory_order_acquire) + CHUNK_FRAMES > RING_FRAMES)
         return false;
-    player_render(rate, channels, ring + (mixed % RING_FRAMES) * static_cast<uint32_t>(channels),
-                  CHUNK_FRAMES);
+    const int channels = sound_state.channels;
+    player_render(sound_state.rate, channels,
+                  ring + (mixed % RING_FRAMES) * static_cast<uint32_t>(channels), CHUNK_FRAMES);
     marks[(mixed / CHUNK_FRAMES) % MARK_COUNT].store(player_position(), std::memory_order_relaxed);
     frames_mixed.store(mixed + CHUNK_FRAMES, std::memory_order_release);
     return true;
@@ -117,7 +115,7 @@ int mixer_main(void*) {
 // The next frames of the song, from the ring, into out. By the output's
 // thread only, or by the main thread while no output takes the song.
 void render_frames(int16_t* out, uint32_t frames) {
-    const uint32_t ch = static_cast<uint32_t>(channels);
+    const uint32_t ch = static_cast<uint32_t>(sound_state.channels);
     for (uint32_t done = 0; done < frames;) {
         const uint64_t taken = frames_rendered.load(std::memory_order_relaxed);
         const uint64_t ready = frames_mixed.load(std::memory_order_acquire) - taken;
@@ -141,7 +139,7 @@ void render_frames(int16_t* out, uint32_t frames) {
 // What the output takes: silence until the song plays, the song after.
 bool fill(int16_t* out, uint32_t frames) {
     if (!playing.load(std::memory_order_acquire)) {
-        std::memset(out, 0, frames * 2u * static_cast<uint32_t>(channels));
+        std::memset(out, 0, frames * 2u * static_cast<uint32_t>(sound_state.channels));
         return false;
     }
     render_frames(out, frames);
@@ -150,6 +148,7 @@ bool fill(int16_t* out, uint32_t frames) {
 
 // The frame the output is playing now.
 uint64_t frame_heard_now() {
+    const int rate = sound_state.rate;
     if (device_lost) {
         const uint64_t elapsed = SDL_GetPerformanceCounter() - lost_counter;
         const uint64_t heard =
@@ -181,6 +180,7 @@ uint32_t position_heard() {
 // Opens the output, paused, with its first frame the next one to be rendered.
 bool open_output(Output way) {
     stream_song_base = frames_rendered.load();
+    const int rate = sound_state.rate, channels = sound_state.channels;
     return way == Output::server ? pulse_open(rate, channels, fill)
                                  : sdl_open(rate, channels, fill);
 }
@@ -211,14 +211,11 @@ void follow_device() {
 
 } // namespace
 
-uint32_t sound_version() {
-    return player_library_matches() ? SOUND_VERSION : 0;
+bool sound_device_library_matches() {
+    return player_library_matches();
 }
 
-bool sound_init(int frequency, int flags) {
-    if (output != Output::none || freed) return false;
-    rate = frequency;
-    channels = sound_channels(flags);
+bool sound_device_open() {
     // The one place the back-end is chosen: the server's stream says what it
     // has played, so it comes first, unless another SDL driver is asked for.
     const char* asked = SDL_getenv("SDL_AUDIODRIVER");
@@ -229,23 +226,23 @@ bool sound_init(int frequency, int flags) {
     return output != Output::none;
 }
 
-uint32_t sound_load_song(const uint8_t* image, uint32_t size) {
-    if (output == Output::none || freed) return 0;
-    if (!mixing) mixing = SDL_CreateMutex();
-    if (!mixing || mixer) return 0;
-    // Nothing plays the song before sound_play, which starts the mixer.
-    const bool ok = player_load(image, size);
-    loaded_handle = ok ? 1 : 0;
-    return loaded_handle;
+// The mixer's thread renders from the player without a lock the loading
+// would take.
+bool sound_device_can_load() {
+    return mixer == nullptr;
 }
 
-void sound_start() {
-    if (output == Output::none || freed) return;
+bool sound_device_load(const uint8_t* image, uint32_t size) {
+    if (!mixing) mixing = SDL_CreateMutex();
+    // Nothing plays the song before sound_play, which starts the mixer.
+    return mixing && player_load(image, size);
+}
+
+void sound_device_start() {
     start_output();
 }
 
-void sound_play(uint32_t handle) {
-    if (output == Output::none || freed || handle == 0 || handle != loaded_handle) return;
+void sound_device_play() {
     if (!mixer) {
         mixer_stop = false;
         mixer = SDL_CreateThread(mixer_main, "vantor-mixer", nullptr);
@@ -257,16 +254,12 @@ void sound_play(uint32_t handle) {
     playing.store(true, std::memory_order_release);
 }
 
-uint32_t sound_position(uint32_t handle) {
-    if (freed) return SOUND_NO_POSITION;
-    if (output == Output::none || handle == 0 || handle != loaded_handle) return 0;
-    if (!playing) return 0;
+uint32_t sound_device_position() {
     follow_device();
     return position_heard();
 }
 
-void sound_free() {
-    freed = true;
+void sound_device_free() {
     // Closing the output ends its calls to fill, so the player is free after.
     if (output == Output::server) pulse_close();
     if (output == Output::sdl) sdl_close();
@@ -278,7 +271,6 @@ void sound_free() {
     }
     player_unload();
     playing = false;
-    loaded_handle = 0;
 }
 
 } // namespace vantor

@@ -75,7 +75,7 @@ void start_show(FrameSink sink, void* user) {
     geosphere_levels = 2;
     offline_configure(SHOW_FPS, 32);
     offline_set_sink(sink, user);
-    setup_display();
+    run_start_up();
 }
 
 void end_show() {

@@ -10,7 +10,7 @@ namespace vantor {
 // over the synthesis and the precalculation, then the display, one black
 // frame (the frame timing's first measurement) and the music, which plays the
 // samples just synthesized. Only the hooks differ from platform to platform.
-int setup_display() {
+int run_start_up() {
     if (!open_progress()) return 0;
     synthesize_samples();
     precalculate_all();

@@ -143,7 +143,7 @@ class PresentTest : public ::testing::Test {
         reset_settings();
         offline_configure(60, 32);
         offline_set_sink(capture_frame, &captured);
-        ASSERT_EQ(setup_display(), 1); // presents the black start-up frame
+        ASSERT_EQ(run_start_up(), 1); // presents the black start-up frame
         captured.frames = 0;
     }
     void TearDown() override {

@@ -62,7 +62,7 @@ void run_show(Record& record) {
     reset_settings();
     offline_configure(kFps, 32);
     offline_set_sink(record_frame, &record);
-    ASSERT_EQ(setup_display(), 1);
+    ASSERT_EQ(run_start_up(), 1);
     record.last_step = -1;
     run_demo();
     offline_set_sink(nullptr, nullptr);

@@ -45,7 +45,7 @@ inline void start_offline_song(int fps) {
     offline_reset_run();
     reset_settings();
     offline_configure(fps, 32);
-    setup_display();
+    run_start_up();
     sound_play(song_handle);
 }
 

@@ -200,7 +200,7 @@ TEST(LateScenes, CellBlendModeSinkAndClosingFadeFollowTheSong) {
     constexpr int fps = 12;
     offline_configure(fps, 32);
     offline_set_sink(record_late, &frames);
-    ASSERT_EQ(setup_display(), 1);
+    ASSERT_EQ(run_start_up(), 1);
     run_demo();
     offline_set_sink(nullptr, nullptr);
     offline_reset_run();

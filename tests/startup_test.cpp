@@ -47,7 +47,7 @@ class StartUp : public ::testing::Test {
 
 TEST_F(StartUp, TheWholeBarThenOneBlackFrameThenTheSongLoaded) {
     offline_configure(60, 32);
-    ASSERT_EQ(setup_display(), 1);
+    ASSERT_EQ(run_start_up(), 1);
     EXPECT_EQ(offline_progress_draws(), 286u); // the synthesis's steps and the precalculation's
     EXPECT_FALSE(offline_progress_shown());
     EXPECT_EQ(seen.frames, 1);
@@ -61,7 +61,7 @@ TEST_F(StartUp, TheWholeBarThenOneBlackFrameThenTheSongLoaded) {
 
 TEST_F(StartUp, ADisplayThatCannotOpenShowsNothingAndLoadsNoSong) {
     offline_configure(60, 8); // no surface of 8 bits
-    EXPECT_EQ(setup_display(), 0);
+    EXPECT_EQ(run_start_up(), 0);
     EXPECT_EQ(offline_progress_draws(), 286u);
     EXPECT_FALSE(offline_progress_shown());
     EXPECT_EQ(seen.frames, 0);

@@ -32,7 +32,7 @@ class ShowTest : public ::testing::Test {
         offline_set_sink(record, &seen);
         if (escape_after_frame >= 0)
             offline_queue_event(static_cast<uint64_t>(escape_after_frame), OfflineEvent::escape);
-        ASSERT_EQ(setup_display(), 1);
+        ASSERT_EQ(run_start_up(), 1);
         run_demo();
         offline_set_sink(nullptr, nullptr);
     }

@@ -63,7 +63,7 @@ uint64_t surface_hash() {
 bool web_start_options() {
     options = web_options();
     if (options < 0) return false;
-    choose_mode((options & OPTION_FULL_SCREEN) == 0);
+    set_windowed_get_doubled_enabled((options & OPTION_FULL_SCREEN) == 0);
     apply_start((options & OPTION_DOUBLED) != 0, (options & OPTION_STEREO) != 0,
                 (options >> OPTION_RATE_SHIFT) & OPTION_RATE_MASK);
     return true;

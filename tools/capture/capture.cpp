@@ -249,7 +249,7 @@ bool run_show(Run* run) {
     offline_configure(run->clock_fps, 32);
     run->sound = CaptureSound{};
     offline_set_sink(take_frame, run);
-    if (!setup_display()) return false;
+    if (!run_start_up()) return false;
     run_demo();
     offline_set_sink(nullptr, nullptr);
     std::fflush(stdout);

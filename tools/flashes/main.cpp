@@ -136,7 +136,7 @@ bool run_show(int fps, Frames* frames) {
     device_flags = 0;
     offline_configure(fps, 32);
     offline_set_sink(take_frame, frames);
-    const bool started = setup_display() != 0;
+    const bool started = run_start_up() != 0;
     if (started) run_demo();
     offline_set_sink(nullptr, nullptr);
     return started;

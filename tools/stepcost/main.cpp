@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         geosphere_levels = 2;
         offline_configure(60, 32);
         offline_set_sink(record_present, &record);
-        setup_display();
+        run_start_up();
         record.start_run();
         run_demo();
         offline_set_sink(nullptr, nullptr);

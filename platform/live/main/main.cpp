@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         apply_command_line(options);
     else if (!live_options_dialog(options))
         return 1;
-    if (!setup_display()) return 0;
+    if (!run_start_up()) return 0;
     run_demo();
     return 1;
 }

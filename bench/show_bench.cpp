@@ -19,6 +19,7 @@
 #include "music/song.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 namespace {
@@ -167,7 +168,7 @@ void BM_StepFrame(benchmark::State& state) {
     state.counters["ratio"] = copy > 0 ? frame / copy : 0.0;
 }
 BENCHMARK(BM_StepFrame)
-    ->DenseRange(1, SHOW_STEPS)
+    ->DenseRange(1, TIMELINE_STEP_COUNT)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -9,7 +9,8 @@ extern int progress_width;
 // Pumps one message and lengthens the bar by steps pixels, one per retrace.
 void update_progress(int steps);
 
-// Builds every sprite, table, mesh and texture the scenes need, in a fixed order.
+// Builds every sprite, table, mesh and texture the scenes need, in a fixed
+// order. Defined beside the scenes (scenes/show.cpp), which it names one by one.
 void precalculate_all();
 
 } // namespace vantor

@@ -1,4 +1,6 @@
-// The show: the scene table, the scene contract and the values the timeline owns.
+// The scene contract: what a step of the show is, the helpers every scene loop
+// shares and the values the timeline owns. The steps themselves, in order, are
+// in scenes/show.h.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +10,8 @@ namespace vantor {
 extern float angle_x, angle_y, angle_z;
 extern float offset_x, offset_y, offset_z;
 
-// Clip window of the triangle rasterizers: 0, 200, 0, 320 except during step 7.
+// Clip window of the triangle rasterizers: the step's window while it runs,
+// the whole picture otherwise.
 extern int32_t clip_top, clip_bottom, clip_left, clip_right;
 
 // Per-scene times; never reset, so a scene's first frame may read the last one's.
@@ -17,7 +20,38 @@ extern float scene_time, scene_time2;
 void reset_scene_state();
 // The clip window, scene times and step back to their program-start values.
 void reset_timeline_state();
-void run_demo();
+
+// Rows top to bottom - 1 and columns left to right - 1 of the picture.
+struct ClipWindow {
+    int32_t top, bottom, left, right;
+};
+inline constexpr ClipWindow WHOLE_PICTURE = {0, 200, 0, 320};
+
+// How a scene comes in once its start is reached: the fade at full strength
+// towards white (white 1) or black (0), lessening by rate per nominal frame.
+struct FadeIn {
+    uint8_t white;
+    int32_t rate;
+};
+inline constexpr FadeIn NO_FADE = {0, 0};
+
+// The end of a step that runs until the song wraps to its first order.
+inline constexpr int32_t UNTIL_SONG_WRAPS = -1;
+
+// One step of the timeline: which scene runs, in which of its ways, from and
+// to which music position, how it fades in and where it may draw.
+struct ShowStep {
+    void (*run)(const ShowStep& step);
+    int variant;   // for a scene run twice: 0 the first way, 1 the second
+    int32_t start; // the position the scene waits for
+    int32_t end;   // the last position it draws, or UNTIL_SONG_WRAPS
+    FadeIn fade;
+    ClipWindow clip;
+};
+
+// Waits for the step's start, then sets its fade-in (if it has one).
+void enter_step(const ShowStep& step);
+void set_clip_window(const ClipWindow& clip);
 
 // Scene contract helpers shared by every scene loop.
 // Polls the position until it is at least start (signed compare, so 0xFFFF ends
@@ -27,9 +61,6 @@ void wait_for_position(int32_t start);
 void standard_tail();
 // e = (clock_ticks - start) / 1193046.0 x K + C, as the scenes compute it.
 long double scene_elapsed(float start, double k, double c);
-
-// The steps of the timeline: twelve scenes, two of them run twice.
-inline constexpr int TIMELINE_STEP_COUNT = 14;
 
 // Which timeline step is running (1..TIMELINE_STEP_COUNT, 0 before and after);
 // for tests and the capture tool's scene ranges.

@@ -201,14 +201,14 @@ void draw_beam_sphere() {
     }
 }
 
-bool apply_beam_cues(int32_t pos) {
+bool apply_beam_cues(int32_t pos, int32_t end) {
     if (pos > 0x157E && beam_stage == 0) {
         beam_stage = 1;
         fade_white = 0;
         fade_level = 170;
         fade_rate = -18;
     }
-    if (pos > 0x177E) return true;
+    if (pos > end) return true;
     if (pos > 6000 && beam_stage == 1) {
         beam_stage = 2;
         ramp_level = 1.4f;
@@ -229,12 +229,9 @@ void darken_beam_picture() {
     scale_colour_bytes<46812>(frame_buffer, SCREEN_PIXELS);
 }
 
-void run_beam_scene() {
+void run_beam_scene(const ShowStep& step) {
     fade_white = 0;
-    wait_for_position(0x1400);
-    fade_white = 0;
-    fade_level = 255;
-    fade_rate = -24;
+    enter_step(step);
     ramp_rate = 0.04f;
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
@@ -247,7 +244,7 @@ void run_beam_scene() {
         sphere_centre_x = static_cast<float>(ld(sweep < 0 ? -sweep : sweep) * 1.6 + 55.0);
         scene_time = static_cast<float>(t * 0.6);
         scene_time2 = static_cast<float>(t * 0.4);
-        if (apply_beam_cues(music_position())) return;
+        if (apply_beam_cues(music_position(), step.end)) return;
         darken_beam_picture();
         draw_beam_sphere();
         blur_image(frame_buffer);

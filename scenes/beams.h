@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int BEAM_COUNT = 15;
 inline constexpr int BEAM_GRADIENT_ROWS = 64; // rows 10 to 31 are sampled
 
@@ -31,13 +33,14 @@ extern float sphere_centre_x, sphere_centre_y;
 extern float sphere_scale_x, sphere_scale_y;
 
 void prepare_beam_scene();
-void run_beam_scene();
+void run_beam_scene(const ShowStep& step);
 void draw_beam_sphere();
 
 // Stage of the cues: 0, then 1 after the dimmed restart, 2 while shrinking.
 extern int beam_stage;
-// The music cues of one frame at position pos; true when the scene is over.
-bool apply_beam_cues(int32_t pos);
+// The music cues of one frame at position pos; true when it is past end, the
+// scene's last position.
+bool apply_beam_cues(int32_t pos, int32_t end);
 // The step of run_beam_scene that darkens each colour byte to its dim_table value.
 void darken_beam_picture();
 // The beams' geometry from the projected sphere and the light point (lx, ly),

@@ -27,8 +27,6 @@ const int16_t blob_flash_cues[BLOB_FLASH_COUNT] = {0xB60, 0xB70, 0xB76, 0xB7C, 0
 
 namespace {
 
-constexpr int32_t BLOB_START = 0x000A;
-constexpr int32_t BLOB_END = 0x0B7F;
 constexpr long double LPI = PI;
 
 inline bool same(const Vec3i& a, const Vec3i& b) {
@@ -242,17 +240,14 @@ void draw_side_logo(float time) {
     }
 }
 
-void run_blob_scene() {
-    wait_for_position(BLOB_START);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_blob_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     int next_cue = 0;
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 60.0, 0.0));
         const uint16_t pos = music_position();
-        if (static_cast<int32_t>(pos) > BLOB_END) return;
+        if (static_cast<int32_t>(pos) > step.end) return;
         blob_flash_cue(pos, next_cue);
         // Still last frame's scene_time (on the first frame, the coil's).
         morph_blob();

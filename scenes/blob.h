@@ -8,6 +8,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int BLOB_FACE_COUNT = 512;
 inline constexpr int BLOB_CORNER_COUNT = 3 * BLOB_FACE_COUNT;
 inline constexpr int BLOB_FLASH_COUNT = 5;
@@ -24,7 +26,7 @@ extern int32_t blob_vertex_count;
 extern const int16_t blob_flash_cues[BLOB_FLASH_COUNT];
 
 void prepare_blob_scene();
-void run_blob_scene();
+void run_blob_scene(const ShowStep& step);
 
 // Merges equal points of blob_corners into blob_rest_points and points the
 // face entries (corner numbers until then) at them.

@@ -195,20 +195,17 @@ void draw_cell() {
     }
 }
 
-void run_cell_scene() {
+void run_cell_scene(const ShowStep& step) {
     build_flat_grid();
     grid_face_count = 128;
     grid_point_count = 81;
-    wait_for_position(0x2200);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -6;
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     const long double p = 3.1415926;
     for (;;) {
         const long double t = scene_elapsed(start, 65.0, 0.0);
         const uint16_t pos = music_position();
-        if (static_cast<int32_t>(pos) > 0x237E) return;
+        if (static_cast<int32_t>(pos) > step.end) return;
         offset_x = offset_y = offset_z = 0.0f;
         // The plane tilts with the previous frame's time.
         const long double e = scene_time2 * p;

@@ -6,6 +6,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 alignas(64) extern uint32_t cell_texture[256 * 256];
 alignas(64) extern uint32_t plane_texture[256 * 256];
 inline constexpr int CELL_POINTS = 288; // 18 rings of 16: point 16 ring + slot
@@ -16,7 +18,7 @@ extern int32_t cell_face_count;
 extern int32_t cell_mode; // blend mode of the cell: 0 opaque, 1 half-transparent
 
 void prepare_cell_scene();
-void run_cell_scene();
+void run_cell_scene(const ShowStep& step);
 void build_flat_grid();
 // The cell's points for scene_time. Both ways of doing it, for their
 // comparison: in long double, and in double where that gives the same ints for

@@ -27,11 +27,6 @@ const int16_t coil_shake_cues[COIL_CUE_COUNT] = {
     0x630, 0x636, 0x650, 0x670, 0x676, 0x710, 0x730, 0x750, 0x770, 0x800, 0x820, 0x826,
     0x840, 0x860, 0x866, 0x900, 0x920, 0x926, 0x940, 0x960, 0x966, 0x970, 0x976, 0x97C};
 
-namespace {
-constexpr int32_t COIL_START = 0x0600;
-constexpr int32_t COIL_END = 0x097E;
-} // namespace
-
 void prepare_coil_scene() {
     coil_radius = 30.0f; // the program-start value, for a second run in one process
     coil_twist = 0.0f;
@@ -244,12 +239,9 @@ void draw_coil_thumbnail() {
         for (int q = 0; q < 80; ++q) fb[(149 + r) * 320 + 238 + q] = fb[3 * r * 320 + 4 * q];
 }
 
-void run_coil_scene() {
+void run_coil_scene(const ShowStep& step) {
     shake_level = 4.0f;
-    wait_for_position(COIL_START);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -4;
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     // The wave starts at the previous frame's clock and the pulse follows the
     // phase the previous wave ended on.
@@ -259,7 +251,7 @@ void run_coil_scene() {
     int next_cue = 0;
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 45.0, 0.0));
-        if (static_cast<int32_t>(music_position()) > COIL_END) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         angle_x = static_cast<float>(2.0 * e);
         angle_z = static_cast<float>(0.7 * static_cast<long double>(e));
         scene_time = static_cast<float>(0.5 * e);

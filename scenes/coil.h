@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int COIL_AROUND = 8;
 inline constexpr int COIL_RINGS = 65;
 inline constexpr int COIL_POINT_COUNT = COIL_AROUND * COIL_RINGS;
@@ -30,7 +32,7 @@ extern float coil_twist;
 extern const int16_t coil_shake_cues[COIL_CUE_COUNT];
 
 void prepare_coil_scene();
-void run_coil_scene();
+void run_coil_scene(const ShowStep& step);
 
 // The coil's points for coil_radius and coil_twist. Both ways of doing it, for
 // their comparison: in long double, and in double where that gives the same

@@ -119,15 +119,12 @@ void draw_cube() {
     }
 }
 
-void run_cube_scene() {
-    wait_for_position(0x0C00);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_cube_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 43.0, 300.0));
-        if (static_cast<int32_t>(music_position()) > 0x0D7E) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         offset_x = offset_y = offset_z = 0.0f;
         // The backdrop turns with the previous frame's angles and never drifts.
         draw_sphere_object(cube_sky_texture);

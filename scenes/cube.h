@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int CUBE_RINGS = 17;
 inline constexpr int CUBE_AROUND = 24;
 inline constexpr int CUBE_POINT_COUNT = CUBE_RINGS * CUBE_AROUND;              // 408
@@ -25,7 +27,7 @@ extern Vec3i cube_points[CUBE_POINT_COUNT];
 extern Face cube_triangles[CUBE_TRIANGLE_COUNT];
 
 void prepare_cube_scene();
-void run_cube_scene();
+void run_cube_scene(const ShowStep& step);
 
 // The points for the pole stretch of scene_time.
 void build_cube_vertices();

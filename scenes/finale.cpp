@@ -269,13 +269,10 @@ void draw_shell() {
     }
 }
 
-void run_finale_scene() {
+void run_finale_scene(const ShowStep& step) {
     ramp_rate = 0.0f;
     ramp_level = 10000.0f;
-    wait_for_position(0x2400);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -6;
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     const long double p = PI;
     for (;;) {

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 alignas(64) extern uint32_t ring_texture[256 * 256];
 alignas(64) extern uint32_t shell_texture[256 * 256];
 extern int32_t finale_sink; // added to offset_z once the song nears its end
@@ -16,7 +18,7 @@ inline constexpr int RING_ENTRIES = 132;
 extern int32_t ring_screen_x[RING_ENTRIES], ring_screen_y[RING_ENTRIES];
 
 void prepare_finale_scene();
-void run_finale_scene();
+void run_finale_scene(const ShowStep& step);
 void build_ring_points();
 // Places the dots for scene_time and projects every ring entry with the shared
 // angles and offsets: in long double, or (Checked) in double where that is sure

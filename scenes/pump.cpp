@@ -21,8 +21,6 @@ Vec3i pump_points[PUMP_POINT_COUNT];
 Face pump_triangles[PUMP_TRIANGLE_COUNT];
 
 namespace {
-constexpr int32_t PUMP_START = 0x1A00;
-constexpr int32_t PUMP_END = 0x1B7E;
 constexpr long double LPI = PI;
 } // namespace
 
@@ -134,15 +132,12 @@ void draw_pump() {
     }
 }
 
-void run_pump_scene() {
-    wait_for_position(PUMP_START);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_pump_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 45.0, 200.0));
-        if (static_cast<int32_t>(music_position()) > PUMP_END) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         // The sky turns one frame behind the sphere: it uses last frame's angles.
         draw_sphere_object(pump_sky_texture);
         angle_x = static_cast<float>(30 * std::sin(scene_time2 * LPI * 0.03125));

@@ -8,6 +8,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int PUMP_AROUND = 16;
 inline constexpr int PUMP_RINGS = 17;
 inline constexpr int PUMP_POINT_COUNT = PUMP_AROUND * PUMP_RINGS;
@@ -21,7 +23,7 @@ extern Vec3i pump_points[PUMP_POINT_COUNT];
 extern Face pump_triangles[PUMP_TRIANGLE_COUNT];
 
 void prepare_pump_scene();
-void run_pump_scene();
+void run_pump_scene(const ShowStep& step);
 
 void build_glow_texture();
 // The cap factors of scene_time, then the points.

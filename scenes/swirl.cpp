@@ -160,19 +160,20 @@ void draw_swirl_rays() {
     }
 }
 
-void run_swirl_scene(uint8_t variant, int32_t start) {
+void run_swirl_scene(const ShowStep& step) {
+    const uint8_t variant = static_cast<uint8_t>(step.variant);
     shake_level = 1.0f;
-    wait_for_position(start);
+    enter_step(step);
     for (;;) {
         darken_swirl_picture();
         draw_swirl_glows(variant);
         draw_swirl_rays();
         swirl_time = static_cast<float>(ld(swirl_time) + 1.0);
         // The rays of the last frame are drawn but never shown.
-        if (static_cast<int32_t>(music_position()) > start + 382) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         // Once per frame, whatever its length: the shake builds up faster on a
         // fast machine, and the frame timing lowers it again.
-        if (static_cast<int32_t>(music_position()) > start + 368 && shake_level < 20.0f)
+        if (static_cast<int32_t>(music_position()) > step.start + 368 && shake_level < 20.0f)
             shake_level = static_cast<float>(ld(shake_level) + 4.0);
         jitter_lines(echo_image);
         wait_for_retrace();

@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int RAY_LAYERS = 5;
 // Layer 0's table also limits the sum of all layers (up to 398) to 255.
 inline constexpr int RAY_DIVIDE_ENTRIES = 512;
@@ -23,8 +25,8 @@ extern int32_t ray_zoom_tables[RAY_LAYERS][SCREEN_PIXELS];
 extern uint8_t ray_divide_tables[RAY_LAYERS][RAY_DIVIDE_ENTRIES];
 
 void prepare_swirl_scene();
-// variant 0 or 1; start is the music position the run begins at.
-void run_swirl_scene(uint8_t variant, int32_t start);
+// The step's variant, 0 or 1, chooses the glows' wave.
+void run_swirl_scene(const ShowStep& step);
 
 // The steps of one frame, in the order the loop runs them. They stay calls: a
 // WebAssembly engine gives a function its optimised code from its next call

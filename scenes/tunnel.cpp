@@ -23,7 +23,6 @@ uint8_t tunnel_frame_count = 0;
 
 namespace {
 
-constexpr int32_t TUNNEL_END = 0x057E;
 constexpr int32_t FADE_COUNTDOWN = 0x0555;
 
 inline uint32_t quarter(uint32_t p) {
@@ -141,12 +140,12 @@ void tunnel_decay_shake() {
     ++tunnel_frame_count;
 }
 
-void run_tunnel_scene() {
+void run_tunnel_scene(const ShowStep& step) {
     shake_level = 1.0f; // the first scene neither waits nor fades
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const float t = static_cast<float>(scene_elapsed(start, 36.0, 0.0));
-        if (static_cast<int32_t>(music_position()) > TUNNEL_END) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         tunnel_zoom();
         std::memcpy(echo_image, frame_buffer, sizeof echo_image);
         tunnel_move_stars();

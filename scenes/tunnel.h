@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int TUNNEL_STAR_COUNT = 6000;
 inline constexpr int TUNNEL_ZOOM_ENTRIES = 63360;
 
@@ -26,7 +28,7 @@ extern uint8_t tunnel_cue_index;
 extern uint8_t tunnel_frame_count;
 
 void prepare_tunnel_scene();
-void run_tunnel_scene();
+void run_tunnel_scene(const ShowStep& step);
 
 // Saturating colour add into echo_image; outside the image nothing happens.
 void tunnel_add_pixel(int x, int y, uint8_t red_add, uint8_t green_add, uint8_t blue_add);

@@ -308,11 +308,8 @@ void paste_washer_picture() {
     }
 }
 
-void run_washer_scene() {
-    wait_for_position(0x0E00);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_washer_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     bool flashed = false;
     for (;;) {
@@ -325,7 +322,7 @@ void run_washer_scene() {
             fade_level = 255;
             fade_rate = -5;
         }
-        if (pos > 0x117E) return;
+        if (pos > step.end) return;
         const ld spin = pos <= 0x0F7E ? ld(t) * 1.5 : -ld(t) * 1.5;
         update_washer_glows();
         const ld a = ld(scene_time) * PI, b = a * 0.015625;

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int WASHER_RING_POINTS = 165; // 5 profile rings of 33
 inline constexpr int WASHER_POINTS = 229;      // then the 64 glows
 inline constexpr int WASHER_FIRST_GLOW = WASHER_RING_POINTS;
@@ -25,7 +27,7 @@ extern int32_t washer_screen_y[WASHER_POINTS];
 extern int32_t washer_depth[WASHER_POINTS];
 
 void prepare_washer_scene();
-void run_washer_scene();
+void run_washer_scene(const ShowStep& step);
 
 // The glow points from scene_time and scene_time2. Both ways of doing it, for
 // their comparison: in long double, and in double where that gives the same

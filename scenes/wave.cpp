@@ -108,15 +108,12 @@ void draw_grid(const uint32_t* texture) {
     }
 }
 
-void run_wave_scene() {
-    wait_for_position(0x1C00);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_wave_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const long double t = scene_elapsed(start, 60.0, 0.0);
-        if (static_cast<int32_t>(music_position()) > 0x1D7E) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         // The tilt follows the previous frame's time.
         const long double e = static_cast<long double>(scene_time2) * 3.1415926;
         angle_x = static_cast<float>(std::sin(e / 30.0) * 10.0);

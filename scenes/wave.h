@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int GRID_MAX_POINTS = 561;
 inline constexpr int GRID_MAX_FACES = 1024;
 
@@ -20,7 +22,7 @@ extern int32_t grid_face_count;
 alignas(64) extern uint32_t wave_texture[256 * 256];
 
 void prepare_wave_scene();
-void run_wave_scene();
+void run_wave_scene(const ShowStep& step);
 void build_wave_grid();
 // The heights of the grid for scene_time. Both ways of doing it, for their
 // comparison: in long double, and in double where that gives the same ints for

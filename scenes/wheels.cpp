@@ -100,16 +100,14 @@ void draw_wheels() {
     }
 }
 
-void run_wheels_scene(int variant, int32_t start) {
-    wait_for_position(start);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -6;
+void run_wheels_scene(const ShowStep& step) {
+    const int variant = step.variant;
+    enter_step(step);
     const float start_ticks = static_cast<float>(clock_ticks());
     const long double p = PI;
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start_ticks, 48.0, 0.0));
-        if (static_cast<int32_t>(music_position()) > start + 382) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         // Uses the previous frame's time and spread (on the very first frame,
         // what the previous scene left).
         build_wheel_vertices();

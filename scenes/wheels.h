@@ -6,6 +6,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 alignas(64) extern uint32_t wheel_texture[256 * 256];
 alignas(64) extern uint32_t wheel_sky_texture[256 * 256];
 inline constexpr int WHEEL_POINTS = 576; // 4 sections x 9 hoops x 16 around
@@ -18,9 +20,9 @@ extern Face wheel_triangles[WHEEL_TRIANGLES];
 extern int32_t wheel_spread;
 
 void prepare_wheels_scene();
-// variant 0: the cross tumbles far behind the centre and pulses; any other
-// value: it spins close to the eye.
-void run_wheels_scene(int variant, int32_t start);
+// The step's variant 0: the cross tumbles far behind the centre and pulses;
+// any other value: it spins close to the eye.
+void run_wheels_scene(const ShowStep& step);
 void build_wheel_vertices();
 void build_wheel_triangles();
 void draw_wheels();

@@ -122,7 +122,7 @@ TEST_F(BeamTest, CuesFromTheDimmedRestartToTheShrink) {
     };
     for (const Step& s : steps) {
         ramp_level = s.ramp_before;
-        EXPECT_EQ(apply_beam_cues(s.pos), s.ends) << s.pos;
+        EXPECT_EQ(apply_beam_cues(s.pos, 0x177E), s.ends) << s.pos;
         EXPECT_EQ(beam_stage, s.stage) << s.pos;
         EXPECT_EQ(fade_level, s.fade) << s.pos;
         EXPECT_FLOAT_EQ(sphere_scale_x, s.scale) << s.pos;
@@ -153,12 +153,7 @@ TEST_F(BeamTest, ShrunkToNothingDrawsNothing) {
 // The first frames of the scene from a fresh start-up, inside the clip window
 // the timeline sets for it, as a regression check.
 TEST(BeamRun, FirstFramesAsRecorded) {
-    const SceneRecording rec = record_scene(60, 6, [] {
-        clip_top = clip_left = 1;
-        clip_bottom = 199;
-        clip_right = 319;
-        run_beam_scene();
-    });
+    const SceneRecording rec = record_scene(60, 6, [] { run_step(7); });
     const std::vector<uint64_t> expected = {0x5cd09c377eb3e383u, 0xf0ef1908004c9220u,
                                             0x163e41fb4bf48577u, 0x5d9775fdec5fbecbu,
                                             0x6ac89b9178eb745du, 0x4d496fbb92a0a26fu};

@@ -95,7 +95,7 @@ TEST_F(CubeTest, CapTextureIsTheFlareDoubledWithRedRaised) {
 // The first frames of the scene from a fresh start-up, as a regression check:
 // they change whenever anything the scene draws with changes.
 TEST(CubeRun, FirstFramesAsRecorded) {
-    const SceneRecording rec = record_scene(60, 6, [] { run_cube_scene(); });
+    const SceneRecording rec = record_scene(60, 6, [] { run_step(4); });
     const std::vector<uint64_t> expected = {0x8927538c3dcf8b83u, 0x22da2eea40524d0eu,
                                             0xc5cbe98cde67d167u, 0xf5d2cd3273d4df24u,
                                             0xb3d5251832ffc446u, 0xed20a8d06d8904f2u};

@@ -14,6 +14,7 @@
 #include "core/timeline.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 namespace {

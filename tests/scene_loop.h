@@ -12,6 +12,7 @@
 #include "music/sound.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "gen/scene_textures.h"
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
@@ -15,6 +14,7 @@
 #include "scenes/cube.h"
 #include "scenes/finale.h"
 #include "scenes/pump.h"
+#include "scenes/scene_textures.h"
 #include "scenes/washer.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"

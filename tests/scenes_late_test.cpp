@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "scenes/cell.h"
 #include "scenes/finale.h"
+#include "scenes/show.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"
 #include "tests/opaque.h"

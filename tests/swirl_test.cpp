@@ -74,7 +74,7 @@ TEST(SwirlDarken, KeepsTheTopByte) {
 // In the last 14 rows of a run the shake climbs by 4 a frame (the frame timing
 // takes 0.25 per nominal frame off again) until it reaches 20.
 TEST(SwirlRun, ShakeClimbsInTheLastRowsAndTimeCountsFrames) {
-    SceneRecording rec = record_scene(20, 0, [] { run_swirl_scene(0, 0x1200); });
+    SceneRecording rec = record_scene(20, 0, [] { run_step(6); });
     ASSERT_GT(rec.frames.size(), 100u);
     EXPECT_EQ(rec.frames.front().position, 0x1200);
     // Every frame drawn counts, the last one too, whose rays are never shown.
@@ -99,26 +99,22 @@ TEST(SwirlRun, ShakeClimbsInTheLastRowsAndTimeCountsFrames) {
 // The first frames of both variants from a fresh start-up, as a regression check.
 TEST(SwirlRun, FirstFramesAsRecorded) {
     struct Case {
-        uint8_t variant;
-        int32_t start;
+        int step;
         std::vector<uint64_t> expected;
     };
     const Case cases[] = {
-        {0,
-         0x1200,
+        {6,
          {0xed58f35019dbbf85u, 0xb6b851d7795a7368u, 0xd6deace3154fa8d1u, 0x89acce44544b059bu,
           0x4272d89f40820940u, 0x1ab2cbf5a35c317au}},
-        {1,
-         0x1800,
+        {8,
          {0x4d5742a76789f433u, 0x2c42c5f4b9c4cfc2u, 0x03895f5c02941e41u, 0xa91a74f4e47fc972u,
           0xe76c643d08f2f805u, 0xba0e610d2b8dfe1cu}},
     };
     for (const Case& c : cases) {
         // echo_image as at program start: the rays never write its top bytes.
         std::memset(echo_image, 0, sizeof echo_image);
-        const SceneRecording rec =
-            record_scene(60, 6, [&] { run_swirl_scene(c.variant, c.start); });
-        EXPECT_EQ(frame_hashes(rec), c.expected) << "variant " << int(c.variant);
+        const SceneRecording rec = record_scene(60, 6, [&] { run_step(c.step); });
+        EXPECT_EQ(frame_hashes(rec), c.expected) << "step " << c.step;
     }
     offline_reset_run();
 }

@@ -7,6 +7,7 @@
 #include "core/timing.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 namespace {

@@ -142,7 +142,7 @@ TEST_F(WasherTest, FacingTestOfTheFirstTriangle) {
 }
 
 TEST_F(WasherTest, FlashAndSpinReversalAfterPosition3966) {
-    SceneRecording rec = record_scene(10, 0, [] { run_washer_scene(); });
+    SceneRecording rec = record_scene(10, 0, [] { run_step(5); });
     ASSERT_FALSE(rec.frames.empty());
     EXPECT_EQ(rec.frames.front().position, 0x0E00);
     size_t flash = 0;
@@ -166,7 +166,7 @@ TEST_F(WasherTest, FlashAndSpinReversalAfterPosition3966) {
 
 // The first frames of the scene from a fresh start-up, as a regression check.
 TEST_F(WasherTest, FirstFramesAsRecorded) {
-    const SceneRecording rec = record_scene(60, 6, [] { run_washer_scene(); });
+    const SceneRecording rec = record_scene(60, 6, [] { run_step(5); });
     const std::vector<uint64_t> expected = {0x8927538c3dcf8b83u, 0x72a3933bd262ef47u,
                                             0xe3c722a9e69ef9ffu, 0xa13296448cf1b8b5u,
                                             0xf0095a8d8874bcefu, 0x7dd5a06c048f8786u};

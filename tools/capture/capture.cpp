@@ -14,6 +14,7 @@
 #include "core/virtual_clock.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 #include "tools/capture/outfile.h"
 #include "tools/capture/outputs.h"
 #include "tools/capture/progress.h"

@@ -4,6 +4,7 @@
 
 #include "core/timeline.h"
 #include "music/song_data.h"
+#include "scenes/show.h"
 
 namespace vantor {
 

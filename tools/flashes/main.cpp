@@ -20,6 +20,7 @@
 #include "core/timing.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/outfile.h"
 #include "tools/flashes/flash_screen.h"

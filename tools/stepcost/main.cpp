@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         offline_set_sink(nullptr, nullptr);
         offline_reset_run();
     }
-    for (int step = 1; step <= SHOW_STEPS; ++step)
+    for (int step = 1; step <= TIMELINE_STEP_COUNT; ++step)
         std::printf("%d %zu %.4f\n", step, record.frame[step].size(), median(record.frame[step]));
     return 0;
 }

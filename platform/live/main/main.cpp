@@ -5,6 +5,7 @@
 #include "platform/live/live.h"
 #include "platform/live/live_command_line.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 #ifndef VANTOR_VERSION
 #define VANTOR_VERSION "unknown"

@@ -2,6 +2,7 @@
 #include "core/timeline.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
+#include "scenes/show.h"
 
 int main() {
     using namespace vantor;

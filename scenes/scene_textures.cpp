@@ -1,4 +1,4 @@
-#include "gen/scene_textures.h"
+#include "scenes/scene_textures.h"
 
 #include "gen/texture_script.h"
 #include "scenes/beams.h"

@@ -15,6 +15,7 @@
 #include "core/precalc.h"
 #include "core/settings.h"
 #include "core/timeline.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "music/song.h"
 #include "platform/offline/offline.h"
@@ -59,10 +60,10 @@ double copy_image_seconds() {
 // sphere-object step.
 void BM_StartupPrecalculation(benchmark::State& state) {
     for (auto _ : state) {
-        geosphere_levels = 2;
+        gen.geosphere_levels = 2;
         synthesize_samples();
         precalculate_all();
-        benchmark::DoNotOptimize(frame_buffer);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_StartupPrecalculation)
@@ -73,7 +74,6 @@ BENCHMARK(BM_StartupPrecalculation)
 void start_show(FrameSink sink, void* user) {
     offline_reset_run();
     reset_settings();
-    geosphere_levels = 2;
     offline_configure(SHOW_FPS, 32);
     offline_set_sink(sink, user);
     run_start_up();

@@ -20,7 +20,7 @@ struct StepFrames {
     // bookkeeping, so that neither counts towards the next frame.
     template <class Aside> void present(Aside&& aside) {
         const double now = clock();
-        const int step = current_step;
+        const int step = timeline.current_step;
         if (step >= 1 && step <= TIMELINE_STEP_COUNT && step == last_step)
             frame[step].push_back(now - last);
         last_step = step;

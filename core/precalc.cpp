@@ -4,14 +4,14 @@
 
 namespace vantor {
 
-int progress_width = 0;
+ProgressState progress;
 
 void update_progress(int steps) {
     const bool go_on = pump_one_message();
     for (int i = 0; i < steps; ++i) {
         // Drawn with the width before the step: the first step draws nothing.
-        if (go_on) draw_progress_bar(progress_width);
-        ++progress_width;
+        if (go_on) draw_progress_bar(progress.width);
+        ++progress.width;
         wait_for_retrace();
     }
 }

@@ -3,8 +3,11 @@
 
 namespace vantor {
 
-// Steps done so far (the bar is drawn one step behind); 0 at program start.
-extern int progress_width;
+struct ProgressState {
+    // Steps done so far (the bar is drawn one step behind).
+    int width = 0;
+};
+extern ProgressState progress;
 
 // Pumps one message and lengthens the bar by steps pixels, one per retrace.
 void update_progress(int steps);

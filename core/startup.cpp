@@ -16,8 +16,8 @@ int run_start_up() {
     precalculate_all();
     close_progress();
     if (!open_display()) return 0;
-    clear_image(frame_buffer);
-    present_frame(frame_buffer, 0);
+    clear_image(frame.buffer);
+    present_frame(frame.buffer, 0);
     start_music(sample_rate, device_flags);
     return 1;
 }

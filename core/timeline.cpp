@@ -1,27 +1,21 @@
 #include "core/timeline.h"
 
 #include "core/frame.h"
+#include "core/state.h"
 #include "core/timing.h"
 #include "platform/platform.h"
 
 namespace vantor {
 
-float angle_x = 0.0f, angle_y = 0.0f, angle_z = 0.0f;
-float offset_x = 0.0f, offset_y = 0.0f, offset_z = 0.0f;
-int32_t clip_top = 0, clip_bottom = 200, clip_left = 0, clip_right = 320;
-float scene_time = 0.0f, scene_time2 = 0.0f;
-int current_step = 0;
+TimelineState timeline;
 
 void reset_scene_state() {
-    offset_x = offset_y = offset_z = 0.0f;
-    angle_x = angle_y = angle_z = 0.0f;
+    timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
+    timeline.angle_x = timeline.angle_y = timeline.angle_z = 0.0f;
 }
 
 void reset_timeline_state() {
-    reset_scene_state();
-    set_clip_window(WHOLE_PICTURE);
-    scene_time = scene_time2 = 0.0f;
-    current_step = 0;
+    restart(timeline);
 }
 
 void wait_for_position(int32_t start) {
@@ -30,8 +24,8 @@ void wait_for_position(int32_t start) {
 }
 
 void standard_tail() {
-    if (fade_level != 0) fade_frame(fade_level, frame_buffer, 0);
-    present_frame(frame_buffer, 0);
+    if (timing.fade_level != 0) fade_frame(timing.fade_level, frame.buffer, 0);
+    present_frame(frame.buffer, 0);
 }
 
 long double scene_elapsed(float start, double k, double c) {
@@ -41,16 +35,16 @@ long double scene_elapsed(float start, double k, double c) {
 void enter_step(const ShowStep& step) {
     wait_for_position(step.start);
     if (step.fade.rate == 0) return;
-    fade_white = step.fade.white;
-    fade_level = 255;
-    fade_rate = step.fade.rate;
+    timing.fade_white = step.fade.white;
+    timing.fade_level = 255;
+    timing.fade_rate = step.fade.rate;
 }
 
 void set_clip_window(const ClipWindow& clip) {
-    clip_top = clip.top;
-    clip_bottom = clip.bottom;
-    clip_left = clip.left;
-    clip_right = clip.right;
+    timeline.clip_top = clip.top;
+    timeline.clip_bottom = clip.bottom;
+    timeline.clip_left = clip.left;
+    timeline.clip_right = clip.right;
 }
 
 } // namespace vantor

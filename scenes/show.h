@@ -41,12 +41,17 @@ inline constexpr ShowStep SHOW_STEPS[] = {
 
 inline constexpr int TIMELINE_STEP_COUNT = static_cast<int>(std::size(SHOW_STEPS));
 
-// Step number (1..TIMELINE_STEP_COUNT) alone: current_step and the clip window
+// Step number (1..TIMELINE_STEP_COUNT) alone: timeline.current_step and the clip window
 // are the step's while it runs; the shared angles and offsets are left as the
 // scene leaves them.
 void run_step(int number);
 // The whole timeline after the start-up: the song, then every step in order,
 // the shared angles and offsets zeroed between them.
 void run_demo();
+
+// Every structure of the show's state, core, engine, generators, music and
+// each scene, back to its program-start value: what a run in a fresh process
+// starts from. The start-up then builds the precalculated tables anew.
+void reset_show_state();
 
 } // namespace vantor

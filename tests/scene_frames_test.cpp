@@ -38,7 +38,7 @@ struct Record {
 void record_frame(const OfflineFrame& frame, void* user) {
     auto& r = *static_cast<Record*>(user);
     const auto now = std::chrono::steady_clock::now();
-    const int step = current_step;
+    const int step = timeline.current_step;
     if (step == r.last_step) r.seconds[step] += std::chrono::duration<double>(now - r.last).count();
     static uint32_t picture[SCREEN_PIXELS];
     r.last_step = step;

@@ -5,6 +5,7 @@
 #include "core/frame.h"
 #include "core/precalc.h"
 #include "core/settings.h"
+#include "music/music_state.h"
 #include "music/song.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
@@ -27,7 +28,7 @@ void note_frame(const OfflineFrame& frame, void* user) {
     ++seen->frames;
     seen->dialog_up = offline_progress_shown();
     seen->black = std::all_of(picture, picture + SCREEN_PIXELS, [](uint32_t p) { return p == 0; });
-    seen->song = song_handle;
+    seen->song = music.song_handle;
 }
 
 // The core's start-up through the offline platform's hooks.
@@ -55,7 +56,7 @@ TEST_F(StartUp, TheWholeBarThenOneBlackFrameThenTheSongLoaded) {
     EXPECT_TRUE(seen.black);
     // The song is loaded after the black frame; the show plays it.
     EXPECT_EQ(seen.song, 0u);
-    EXPECT_NE(song_handle, 0u);
+    EXPECT_NE(music.song_handle, 0u);
     EXPECT_EQ(offline_song_start(), SONG_NOT_PLAYING);
 }
 
@@ -66,7 +67,7 @@ TEST_F(StartUp, ADisplayThatCannotOpenShowsNothingAndLoadsNoSong) {
     EXPECT_FALSE(offline_progress_shown());
     EXPECT_EQ(seen.frames, 0);
     EXPECT_FALSE(offline_display_open());
-    EXPECT_EQ(song_handle, 0u);
+    EXPECT_EQ(music.song_handle, 0u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/placement.h"
 #include "core/settings.h"
 #include "core/timeline.h"
+#include "music/music_state.h"
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/platform.h"
@@ -171,11 +172,11 @@ void blit_offscreen() {
     }
     uint64_t hash = 0;
     if (web_probe()) hash = surface_hash();
-    const uint32_t position = sound_position(song_handle);
+    const uint32_t position = sound_position(music.song_handle);
     web_present(canvas_pixels, surface_w, surface_h, static_cast<double>(frames_presented),
                 position == SOUND_NO_POSITION ? -1 : static_cast<int>(position),
                 static_cast<double>(platform_milliseconds()), static_cast<uint32_t>(hash),
-                static_cast<uint32_t>(hash >> 32), current_step);
+                static_cast<uint32_t>(hash >> 32), timeline.current_step);
     ++frames_presented;
     if (web_virtual_clock()) virtual_units += UNITS_PER_FRAME;
     web_wait_frame(web_virtual_clock() ? 1 : 0);

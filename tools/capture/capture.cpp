@@ -244,6 +244,7 @@ bool check_video(const Run& run) {
 // The show from start-up to the end of the stretch, the frames going to take_frame.
 bool run_show(Run* run) {
     const CaptureOptions& o = *run->o;
+    offline_reset_run(); // the show's state as a fresh process has it
     fullscreen = o.fullscreen ? 1 : 0;
     sample_rate = o.rate;
     device_flags = o.mono ? DEVICE_MONO : 0;

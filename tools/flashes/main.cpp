@@ -127,7 +127,7 @@ void take_frame(const OfflineFrame& f, void* user) {
     for (int w = 0; w < FLASH_WINDOWS; ++w) frames->luma[w].push_back(luma[w]);
     frames->time.push_back(f.time_units);
     frames->position.push_back(f.position);
-    frames->step.push_back(static_cast<uint8_t>(current_step));
+    frames->step.push_back(static_cast<uint8_t>(timeline.current_step));
 }
 
 // The show from start-up to its end with the capture tool's default settings.

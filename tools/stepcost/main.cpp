@@ -15,7 +15,6 @@
 
 #include "bench/step_record.h"
 #include "core/settings.h"
-#include "gen/sprites.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 
@@ -60,7 +59,6 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         offline_reset_run();
         reset_settings();
-        geosphere_levels = 2;
         offline_configure(60, 32);
         offline_set_sink(record_present, &record);
         run_start_up();

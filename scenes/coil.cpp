@@ -101,6 +101,9 @@ void coil_ring_extended(int m, long double radius) {
         const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
         const long double around = 1 + std::cos(static_cast<long double>(b));
         const int i = COIL_AROUND * m + n;
+        // The whole ring's, as the long double way writes them: after a
+        // restart the texture coordinates are zero until written.
+        coil.texcoords[i] = {9 * n, 16 * m};
         coil.points[i] = {trunc_float_of_product_sum<false>(rs, around, qs, 0.7), coil_rest_y[i],
                           trunc_float_of_product_sum<false>(rc, around, qc, 0.7)};
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/frame.h"
+#include "core/state.h"
 #include "core/timing.h"
 #include "scenes/tunnel.h"
 
@@ -15,6 +16,7 @@ class TunnelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         build_fade_tables();
+        restart(tunnel); // the echo image as at program start
         prepare_tunnel_scene();
         saved_shake = timing.shake_level;
     }

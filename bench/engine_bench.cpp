@@ -5,6 +5,7 @@
 #include "core/frame.h"
 #include "core/numeric.h"
 #include "core/timeline.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
 #include "engine/transform.h"
@@ -36,11 +37,11 @@ template <class Set> void corners(int size, Set set) {
 void report(benchmark::State& state, int size) {
     static uint32_t white[TEXTURE_TEXELS];
     for (uint32_t& t : white) t = 0x00FFFFFFu;
-    clear_image(frame_buffer);
-    corners(size, [](int k, int x, int y, int u, int v) { tex_triangle[k] = {x, y, u, v}; });
+    clear_image(frame.buffer);
+    corners(size, [](int k, int x, int y, int u, int v) { engine.tex_triangle[k] = {x, y, u, v}; });
     draw_textured_triangle(white, 0);
     int pixels = 0;
-    for (const uint32_t p : frame_buffer) pixels += p != 0;
+    for (const uint32_t p : frame.buffer) pixels += p != 0;
     state.SetItemsProcessed(state.iterations());
     state.counters["pixels"] = pixels;
     state.counters["pixels/s"] = benchmark::Counter(
@@ -52,7 +53,9 @@ void BM_TexturedTriangle(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int mode = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        corners(size, [](int k, int x, int y, int u, int v) { tex_triangle[k] = {x, y, u, v}; });
+        corners(size, [](int k, int x, int y, int u, int v) {
+            engine.tex_triangle[k] = {x, y, u, v};
+        });
         draw_textured_triangle(bench_texture, mode);
         benchmark::ClobberMemory();
     }
@@ -66,7 +69,7 @@ void BM_DualTexturedTriangle(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(1));
     for (auto _ : state) {
         corners(size, [](int k, int x, int y, int u, int v) {
-            dual_tex_triangle[k] = {x, y, u, v, v, u};
+            engine.dual_tex_triangle[k] = {x, y, u, v, v, u};
         });
         draw_dual_textured_triangle(bench_texture, bench_second, mode);
         benchmark::ClobberMemory();
@@ -80,7 +83,7 @@ void BM_ShadedTriangle(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     for (auto _ : state) {
         corners(size, [](int k, int x, int y, int u, int v) {
-            shaded_triangle[k] = {x, y, u, v, 40 + 80 * k};
+            engine.shaded_triangle[k] = {x, y, u, v, 40 + 80 * k};
         });
         draw_shaded_triangle(bench_texture);
         benchmark::ClobberMemory();
@@ -111,13 +114,13 @@ void BM_TransformAndSort1000(benchmark::State& state) {
     float angle = 0;
     for (auto _ : state) {
         angle += 1.0f;
-        transform_points(points, projected_points, angle, angle * 0.5f, angle * 0.25f, 1000, 1.0f,
-                         1.0f);
+        transform_points(points, engine.projected_points, angle, angle * 0.5f, angle * 0.25f, 1000,
+                         1.0f, 1.0f);
         for (int f = 0; f < 2000; ++f) {
-            sort_items[f] = {f,
-                             face_depth_key(projected_points, faces[f].a, faces[f].b, faces[f].c)};
+            engine.sort_items[f] = {
+                f, face_depth_key(engine.projected_points, faces[f].a, faces[f].b, faces[f].c)};
         }
-        depth_sort(sort_items, sort_scratch, 2000);
+        depth_sort(engine.sort_items, engine.sort_scratch, 2000);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());

@@ -29,7 +29,7 @@ void precalculate_once() {
 // A picture with something in every pixel, as the scenes inherit one.
 void busy_picture() {
     for (int k = 0; k < SCREEN_PIXELS; ++k)
-        frame_buffer[k] = static_cast<uint32_t>(k) * 2654435761u;
+        frame.buffer[k] = static_cast<uint32_t>(k) * 2654435761u;
 }
 
 void BM_WasherFrame(benchmark::State& state) {
@@ -38,11 +38,11 @@ void BM_WasherFrame(benchmark::State& state) {
     busy_picture();
     float t = 400.0f;
     for (auto _ : state) {
-        scene_time = t * 1.2f;
-        scene_time2 = t * 0.7f;
+        timeline.scene_time = t * 1.2f;
+        timeline.scene_time2 = t * 0.7f;
         update_washer_glows();
-        offset_z = -38.0f;
-        angle_y = t * 1.5f;
+        timeline.offset_z = -38.0f;
+        timeline.angle_y = t * 1.5f;
         draw_washer();
         paste_washer_picture();
         t += 1.0f;
@@ -64,7 +64,7 @@ void BM_SwirlFrame(benchmark::State& state) {
         darken_swirl_picture();
         draw_swirl_glows(static_cast<uint8_t>(state.range(0)));
         draw_swirl_rays();
-        swirl_time += 1.0f;
+        swirl.time += 1.0f;
     }
 }
 BENCHMARK(BM_SwirlFrame)->Arg(0)->Arg(1);
@@ -74,7 +74,7 @@ void BM_SwirlRays(benchmark::State& state) {
     busy_picture();
     for (auto _ : state) {
         draw_swirl_rays();
-        benchmark::DoNotOptimize(echo_image[0]);
+        benchmark::DoNotOptimize(tunnel.echo_image[0]);
     }
     state.SetItemsProcessed(state.iterations() * SCREEN_PIXELS);
 }
@@ -90,19 +90,19 @@ BENCHMARK(BM_SwirlDarken);
 void BM_BeamFrame(benchmark::State& state) {
     precalculate_once();
     reset_timeline_state();
-    clip_top = clip_left = 1;
-    clip_bottom = 199;
-    clip_right = 319;
+    timeline.clip_top = timeline.clip_left = 1;
+    timeline.clip_bottom = 199;
+    timeline.clip_right = 319;
     busy_picture();
     float t = 300.0f;
     for (auto _ : state) {
-        angle_x = t * 1.3f;
-        angle_z = t * 0.9f;
-        sphere_centre_x = 160.0f;
-        scene_time = t * 0.6f;
+        timeline.angle_x = t * 1.3f;
+        timeline.angle_z = t * 0.9f;
+        beams.centre_x = 160.0f;
+        timeline.scene_time = t * 0.6f;
         darken_beam_picture();
         draw_beam_sphere();
-        blur_image(frame_buffer);
+        blur_image(frame.buffer);
         t += 1.0f;
     }
     reset_timeline_state();
@@ -114,13 +114,13 @@ void BM_CubeFrame(benchmark::State& state) {
     reset_timeline_state();
     float e = 400.0f;
     for (auto _ : state) {
-        offset_x = offset_y = offset_z = 0.0f;
+        timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
         draw_sphere_object(cube_sky_texture);
-        angle_y = 1.3f * e;
-        angle_z = 0.8f * e;
-        scene_time = 0.5f * e;
+        timeline.angle_y = 1.3f * e;
+        timeline.angle_z = 0.8f * e;
+        timeline.scene_time = 0.5f * e;
         build_cube_vertices();
-        compute_vertex_normals(cube_triangles, CUBE_TRIANGLE_COUNT, cube_points, CUBE_POINT_COUNT);
+        compute_vertex_normals(cube_triangles, CUBE_TRIANGLE_COUNT, cube.points, CUBE_POINT_COUNT);
         draw_cube();
         e += 1.0f;
     }

@@ -33,13 +33,13 @@ void BM_TunnelFrame(benchmark::State& state) {
     precalculate_once();
     for (auto _ : state) {
         tunnel_zoom();
-        std::memcpy(echo_image, frame_buffer, sizeof echo_image);
+        std::memcpy(tunnel.echo_image, frame.buffer, sizeof tunnel.echo_image);
         tunnel_move_stars();
         tunnel_set_fade(0x0200);
         tunnel_darken_echo();
         tunnel_blur();
-        jitter_lines(frame_buffer);
-        benchmark::DoNotOptimize(frame_buffer);
+        jitter_lines(frame.buffer);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_TunnelFrame)->Unit(benchmark::kMillisecond);
@@ -50,16 +50,16 @@ void BM_CoilFrame(benchmark::State& state) {
     float e = 0.0f;
     for (auto _ : state) {
         e += 0.75f;
-        angle_x = 2.0f * e;
-        angle_z = 0.7f * e;
+        timeline.angle_x = 2.0f * e;
+        timeline.angle_z = 0.7f * e;
         draw_scaled_image(-60, -60, 256, 256, 440, 320, 0, 1, coil_backdrop);
         for (int x = 0; x < 650; x += 10) draw_glow_sprite(x, 100, 20, 0, 0, 0, flare_sprite);
-        coil_twist = 7.0f;
+        coil.twist = 7.0f;
         build_coil_vertices();
         draw_coil();
         draw_coil_thumbnail();
-        jitter_lines(frame_buffer);
-        benchmark::DoNotOptimize(frame_buffer);
+        jitter_lines(frame.buffer);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_CoilFrame)->Unit(benchmark::kMillisecond);
@@ -71,13 +71,13 @@ void BM_BlobFrame(benchmark::State& state) {
     for (auto _ : state) {
         e += 1.0f;
         morph_blob();
-        compute_vertex_normals(blob_faces, BLOB_FACE_COUNT, blob_points, blob_vertex_count);
-        angle_y = 1.3f * e;
-        angle_z = -16.0f;
-        scene_time = 0.9f * e;
+        compute_vertex_normals(blob_faces, BLOB_FACE_COUNT, blob.points, blob_vertex_count);
+        timeline.angle_y = 1.3f * e;
+        timeline.angle_z = -16.0f;
+        timeline.scene_time = 0.9f * e;
         draw_blob();
-        draw_side_logo(scene_time);
-        benchmark::DoNotOptimize(frame_buffer);
+        draw_side_logo(timeline.scene_time);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_BlobFrame)->Unit(benchmark::kMillisecond);
@@ -89,13 +89,13 @@ void BM_PumpFrame(benchmark::State& state) {
     for (auto _ : state) {
         e += 0.75f;
         draw_sphere_object(pump_sky_texture);
-        angle_y = e;
-        angle_z = 0.6f * e;
-        scene_time = 0.8f * e;
+        timeline.angle_y = e;
+        timeline.angle_z = 0.6f * e;
+        timeline.scene_time = 0.8f * e;
         build_pump_vertices();
-        compute_vertex_normals(pump_triangles, PUMP_TRIANGLE_COUNT, pump_points, PUMP_POINT_COUNT);
+        compute_vertex_normals(pump_triangles, PUMP_TRIANGLE_COUNT, pump.points, PUMP_POINT_COUNT);
         draw_pump();
-        benchmark::DoNotOptimize(frame_buffer);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_PumpFrame)->Unit(benchmark::kMillisecond);

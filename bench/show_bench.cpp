@@ -15,10 +15,12 @@
 #include "core/precalc.h"
 #include "core/settings.h"
 #include "core/timeline.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "music/song.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 namespace {
@@ -58,10 +60,10 @@ double copy_image_seconds() {
 // sphere-object step.
 void BM_StartupPrecalculation(benchmark::State& state) {
     for (auto _ : state) {
-        geosphere_levels = 2;
+        gen.geosphere_levels = 2;
         synthesize_samples();
         precalculate_all();
-        benchmark::DoNotOptimize(frame_buffer);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_StartupPrecalculation)
@@ -72,10 +74,9 @@ BENCHMARK(BM_StartupPrecalculation)
 void start_show(FrameSink sink, void* user) {
     offline_reset_run();
     reset_settings();
-    geosphere_levels = 2;
     offline_configure(SHOW_FPS, 32);
     offline_set_sink(sink, user);
-    setup_display();
+    run_start_up();
 }
 
 void end_show() {
@@ -167,7 +168,7 @@ void BM_StepFrame(benchmark::State& state) {
     state.counters["ratio"] = copy > 0 ? frame / copy : 0.0;
 }
 BENCHMARK(BM_StepFrame)
-    ->DenseRange(1, SHOW_STEPS)
+    ->DenseRange(1, TIMELINE_STEP_COUNT)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "core/timeline.h"
+#include "scenes/show.h"
 
 namespace vantor {
-
-inline constexpr int SHOW_STEPS = 14;
 
 struct StepFrames {
     explicit StepFrames(double (*clock)()) : clock(clock) {}
@@ -21,8 +20,9 @@ struct StepFrames {
     // bookkeeping, so that neither counts towards the next frame.
     template <class Aside> void present(Aside&& aside) {
         const double now = clock();
-        const int step = current_step;
-        if (step >= 1 && step <= SHOW_STEPS && step == last_step) frame[step].push_back(now - last);
+        const int step = timeline.current_step;
+        if (step >= 1 && step <= TIMELINE_STEP_COUNT && step == last_step)
+            frame[step].push_back(now - last);
         last_step = step;
         aside();
         last = clock();
@@ -33,7 +33,7 @@ struct StepFrames {
     // Before each run: its first present starts a frame of no step.
     void start_run() { last_step = -1; }
 
-    std::vector<double> frame[SHOW_STEPS + 1]; // by step 1..SHOW_STEPS, in the clock's unit
+    std::vector<double> frame[TIMELINE_STEP_COUNT + 1]; // by step number, in the clock's unit
     double (*clock)();
     double last = 0.0;
     int last_step = -1;

@@ -5,6 +5,7 @@
 
 #include "core/frame.h"
 #include "gen/effects.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
@@ -33,7 +34,7 @@ const Script scripts_in_order[18] = {
 // One scene script, from the scratch area its predecessors leave.
 void BM_TextureScript(benchmark::State& state, int index) {
     build_disc_sprite();
-    std::memset(texture_region, 0, sizeof texture_region);
+    std::memset(gen.texture_region, 0, sizeof gen.texture_region);
     for (int k = 0; k < index; ++k)
         run_texture_script(scripts_in_order[k].words, scripts_in_order[k].length, destination);
     static uint32_t scratch[260 * 260];
@@ -68,7 +69,7 @@ BENCHMARK_CAPTURE(BM_TextureScript, script_6_12_b, 17)->Unit(benchmark::kMillise
 void BM_AllSceneTextures(benchmark::State& state) {
     build_disc_sprite();
     for (auto _ : state) {
-        std::memset(texture_region, 0, sizeof texture_region);
+        std::memset(gen.texture_region, 0, sizeof gen.texture_region);
         for (const Script& script : scripts_in_order)
             run_texture_script(script.words, script.length, destination);
         benchmark::DoNotOptimize(destination);
@@ -89,10 +90,10 @@ BENCHMARK(BM_BlurImage);
 
 void BM_GlowSprite(benchmark::State& state) {
     build_flare_sprite();
-    std::memset(frame_buffer, 0, sizeof frame_buffer);
+    std::memset(frame.buffer, 0, sizeof frame.buffer);
     for (auto _ : state) {
         draw_glow_sprite(160, 100, static_cast<int16_t>(state.range(0)), 0, 1, 2, flare_sprite);
-        benchmark::DoNotOptimize(frame_buffer);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_GlowSprite)->Arg(25)->Arg(128);
@@ -102,7 +103,7 @@ void BM_ScaledBackdrop(benchmark::State& state) {
     for (int i = 0; i < 65536; ++i) texture[i] = static_cast<uint32_t>(i) | 1;
     for (auto _ : state) {
         draw_scaled_image(-20, -20, 256, 256, 360, 240, 0, 1, texture);
-        benchmark::DoNotOptimize(frame_buffer);
+        benchmark::DoNotOptimize(frame.buffer);
     }
 }
 BENCHMARK(BM_ScaledBackdrop);

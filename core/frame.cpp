@@ -9,7 +9,7 @@
 
 namespace vantor {
 
-alignas(64) uint32_t frame_buffer[SCREEN_PIXELS];
+FrameState frame;
 alignas(64) uint8_t fade_sub_table[256][256];
 alignas(64) uint8_t fade_add_table[256][256];
 
@@ -32,7 +32,7 @@ void build_fade_tables() {
 void fade_frame(int32_t level, uint32_t* image, int byte_offset) {
     const uint32_t l = static_cast<uint32_t>(level) & 0xFF;
     uint8_t* p = reinterpret_cast<uint8_t*>(image) + byte_offset;
-    if (fade_white) {
+    if (timing.fade_white) {
         for (int i = 0; i < SCREEN_PIXELS * 4; ++i)
             p[i] = add_saturating(p[i], static_cast<uint8_t>(l));
     } else {

@@ -11,8 +11,12 @@ inline constexpr int SCREEN_PIXELS = SCREEN_W * SCREEN_H;
 inline constexpr int FULL_W = 640; // full-screen surface
 inline constexpr int FULL_H = 480;
 
-// 0x00RRGGBB, rows of 320, top row first. Aligned for the vector loops.
-alignas(64) extern uint32_t frame_buffer[SCREEN_PIXELS];
+// The work image every scene draws into: 0x00RRGGBB, rows of 320, top row
+// first. Aligned for the vector loops.
+struct FrameState {
+    alignas(64) uint32_t buffer[SCREEN_PIXELS];
+};
+extern FrameState frame;
 
 alignas(64) extern uint8_t fade_sub_table[256][256]; // [level][v] = max(v - level, 0)
 alignas(64) extern uint8_t fade_add_table[256][256]; // [level][v] = min(v + level, 255)
@@ -21,7 +25,7 @@ void clear_image(uint32_t* image);
 void build_fade_tables();
 
 // Rewrites the 256000 bytes from byte_offset after image through row level & 255
-// of the table fade_white selects (the X byte too).
+// of the table timing.fade_white selects (the X byte too).
 void fade_frame(int32_t level, uint32_t* image, int byte_offset);
 
 // Shows the picture whose first pixel lies byte_offset bytes after image:

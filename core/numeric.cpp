@@ -2,19 +2,19 @@
 
 namespace vantor {
 
-static uint32_t seed_state = 1;
+RandomState random_state;
 
 void srand(uint32_t seed) {
-    seed_state = seed;
+    random_state.seed = seed;
 }
 
 int rand() {
-    seed_state = seed_state * 1103515245u + 12345u;
-    return static_cast<int>((seed_state >> 16) & 0x7FFF);
+    random_state.seed = random_state.seed * 1103515245u + 12345u;
+    return static_cast<int>((random_state.seed >> 16) & 0x7FFF);
 }
 
 uint32_t rand_seed() {
-    return seed_state;
+    return random_state.seed;
 }
 
 } // namespace vantor

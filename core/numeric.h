@@ -48,6 +48,10 @@ inline uint8_t add_saturating(uint8_t a, uint8_t b) {
 
 // The one generator the whole program shares. Textures, star fields and jitter
 // depend on this exact sequence, so it is ours and not the C library's.
+struct RandomState {
+    uint32_t seed = 1;
+};
+extern RandomState random_state;
 void srand(uint32_t seed);
 int rand();
 uint32_t rand_seed(); // the current seed, for tests and dumps

@@ -3,13 +3,17 @@
 
 namespace vantor {
 
-// Steps done so far (the bar is drawn one step behind); 0 at program start.
-extern int progress_width;
+struct ProgressState {
+    // Steps done so far (the bar is drawn one step behind).
+    int width = 0;
+};
+extern ProgressState progress;
 
 // Pumps one message and lengthens the bar by steps pixels, one per retrace.
 void update_progress(int steps);
 
-// Builds every sprite, table, mesh and texture the scenes need, in a fixed order.
+// Builds every sprite, table, mesh and texture the scenes need, in a fixed
+// order. Defined beside the scenes (scenes/show.cpp), which it names one by one.
 void precalculate_all();
 
 } // namespace vantor

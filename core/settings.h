@@ -42,7 +42,7 @@ inline void format_rate_entry(int rate, char* text, int size) {
 
 // Either radio button changed: the Windowed button's state sets fullscreen.
 // Returns whether Doubled is enabled; its check is kept while it is disabled.
-inline bool choose_mode(bool windowed_checked) {
+inline bool set_windowed_get_doubled_enabled(bool windowed_checked) {
     fullscreen = windowed_checked ? 0 : 1;
     return windowed_checked;
 }

@@ -10,14 +10,14 @@ namespace vantor {
 // over the synthesis and the precalculation, then the display, one black
 // frame (the frame timing's first measurement) and the music, which plays the
 // samples just synthesized. Only the hooks differ from platform to platform.
-int setup_display() {
+int run_start_up() {
     if (!open_progress()) return 0;
     synthesize_samples();
     precalculate_all();
     close_progress();
     if (!open_display()) return 0;
-    clear_image(frame_buffer);
-    present_frame(frame_buffer, 0);
+    clear_image(frame.buffer);
+    present_frame(frame.buffer, 0);
     start_music(sample_rate, device_flags);
     return 1;
 }

@@ -15,13 +15,22 @@ inline constexpr uint16_t NO_POSITION = 0xFFFF;
 inline constexpr int UNITS_PER_FRAME = 64;
 
 // Shared levels moved once per presented frame; all zero at program start.
-extern int32_t fade_level; // kept in 0..255
-extern int32_t fade_rate;
-extern uint8_t fade_white; // 0: towards black, else towards white
-extern float ramp_level;   // never below 0
-extern float ramp_rate;
-extern float shake_level;  // never below 0
-extern float frame_factor; // last frame's length in nominal frames of 1/60 s
+struct TimingState {
+    int32_t fade_level = 0; // kept in 0..255
+    int32_t fade_rate = 0;
+    uint8_t fade_white = 0;  // 0: towards black, else towards white
+    float ramp_level = 0.0f; // never below 0
+    float ramp_rate = 0.0f;
+    float shake_level = 0.0f;  // never below 0
+    float frame_factor = 0.0f; // last frame's length in nominal frames of 1/60 s
+    // The clock as the last two frames read it, in float.
+    float current_reading = 0.0f;
+    float previous_reading = 0.0f;
+};
+extern TimingState timing;
+
+// The levels and readings back to their program-start values.
+void reset_frame_timing();
 
 // Milliseconds since program start times 1194.63, in extended precision.
 long double clock_ticks();
@@ -35,8 +44,5 @@ uint16_t music_position();
 inline uint16_t pack_position(uint32_t p) {
     return static_cast<uint16_t>(((p & 0xFF) << 8) | ((p >> 16) & 0xFF));
 }
-
-// Back to the program-start state, for tests and repeated offline runs.
-void reset_frame_timing();
 
 } // namespace vantor

@@ -5,18 +5,18 @@
 #include "core/numeric.h"
 #include "core/sure_trunc.h"
 #include "core/timeline.h"
+#include "engine/engine_state.h"
 #include "engine/raster.h"
 #include "gen/sprites.h"
 
 namespace vantor {
 
-Vec3i vertex_normals[MAX_VERTEX_NORMALS];
 Vec3i object_vertices[OBJECT_VERTEX_COUNT];
 Face object_faces[OBJECT_FACE_COUNT];
 
 namespace {
 
-// Component i of a point list read as one flat array of ints, as current_face
+// Component i of a point list read as one flat array of ints, as engine.current_face
 // addresses it.
 int32_t element(const Vec3i* points, int32_t i) {
     const Vec3i& p = points[i / 3];
@@ -55,7 +55,7 @@ Vec3i mean_normal(Vec3i a, Vec3i b) {
 void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vertices,
                             int vertex_count) {
     if (vertex_count > MAX_VERTEX_NORMALS) vertex_count = MAX_VERTEX_NORMALS;
-    for (int i = 0; i < vertex_count; ++i) vertex_normals[i] = {0, 0, 0};
+    for (int i = 0; i < vertex_count; ++i) engine.vertex_normals[i] = {0, 0, 0};
     for (int f = 0; f < face_count; ++f) {
         const Face& face = faces[f];
         const Vec3i e1 = vector_sub(vertices[face.a], vertices[face.b]);
@@ -64,22 +64,24 @@ void compute_vertex_normals(const Face* faces, int face_count, const Vec3i* vert
         const int32_t corners[3] = {face.a, face.b, face.c};
         for (const int32_t i : corners) {
             if (i >= 0 && i < MAX_VERTEX_NORMALS)
-                vertex_normals[i] = mean_normal(vertex_normals[i], n);
+                engine.vertex_normals[i] = mean_normal(engine.vertex_normals[i], n);
         }
     }
 }
 
 void set_triangle_positions(const Vec3i* points) {
     for (int k = 0; k < 3; ++k) {
-        tex_triangle[k].x = wrap_add(element(points, current_face[k]), 160);
-        tex_triangle[k].y = wrap_add(element(points, current_face[k] + 1), 100);
+        engine.tex_triangle[k].x = wrap_add(element(points, engine.current_face[k]), 160);
+        engine.tex_triangle[k].y = wrap_add(element(points, engine.current_face[k] + 1), 100);
     }
 }
 
 void set_triangle_texcoords(const Vec3i* values, float factor) {
     for (int k = 0; k < 3; ++k) {
-        tex_triangle[k].u = trunc_product_plus(element(values, current_face[k]), factor, 128.0);
-        tex_triangle[k].v = trunc_product_plus(element(values, current_face[k] + 1), factor, 128.0);
+        engine.tex_triangle[k].u =
+            trunc_product_plus(element(values, engine.current_face[k]), factor, 128.0);
+        engine.tex_triangle[k].v =
+            trunc_product_plus(element(values, engine.current_face[k] + 1), factor, 128.0);
     }
 }
 
@@ -94,30 +96,30 @@ void build_sphere_object() {
 }
 
 void draw_sphere_object(const uint32_t* texture) {
-    transform_points(object_vertices, projected_points, angle_x, angle_y, angle_z,
-                     OBJECT_VERTEX_COUNT, 4.0f, 1.0f);
-    sort_faces(object_faces, OBJECT_FACE_COUNT, projected_points, object_sort_items,
-               object_sort_scratch);
+    transform_points(object_vertices, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, OBJECT_VERTEX_COUNT, 4.0f, 1.0f);
+    sort_faces(object_faces, OBJECT_FACE_COUNT, engine.projected_points, engine.object_sort_items,
+               engine.object_sort_scratch);
     for (int j = 0; j < OBJECT_FACE_COUNT; ++j) {
-        const Face& f = object_faces[object_sort_scratch[j].id];
+        const Face& f = object_faces[engine.object_sort_scratch[j].id];
         set_current_face(f);
-        set_triangle_positions(projected_points);
+        set_triangle_positions(engine.projected_points);
         // Fixed to the sphere: a planar projection along its own z axis.
         const int32_t corners[3] = {f.a, f.b, f.c};
         for (int k = 0; k < 3; ++k) {
-            tex_triangle[k].u = 2 * object_vertices[corners[k]].x + 128;
-            tex_triangle[k].v = 2 * object_vertices[corners[k]].y + 128;
+            engine.tex_triangle[k].u = 2 * object_vertices[corners[k]].x + 128;
+            engine.tex_triangle[k].v = 2 * object_vertices[corners[k]].y + 128;
         }
-        const int32_t winding = screen_winding(tex_triangle);
+        const int32_t winding = screen_winding(engine.tex_triangle);
         // Only faces showing their inner side, the far half of the dome.
         if (winding < 0) draw_textured_triangle(texture, 0);
     }
 }
 
 void set_current_face(const Face& face) {
-    current_face[0] = 3 * face.a;
-    current_face[1] = 3 * face.b;
-    current_face[2] = 3 * face.c;
+    engine.current_face[0] = 3 * face.a;
+    engine.current_face[1] = 3 * face.b;
+    engine.current_face[2] = 3 * face.c;
 }
 
 void build_ring_triangles(Face* faces, int around, int rings) {

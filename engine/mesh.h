@@ -12,10 +12,6 @@ inline constexpr int MAX_VERTEX_NORMALS = 5000;
 inline constexpr int OBJECT_VERTEX_COUNT = 384;
 inline constexpr int OBJECT_FACE_COUNT = 128;
 
-// Normals of length 160, one per vertex of the last mesh given to
-// compute_vertex_normals.
-extern Vec3i vertex_normals[MAX_VERTEX_NORMALS];
-
 // The shared sphere: every face owns its three vertices (face f is 3f, 3f + 1,
 // 3f + 2), wound to face inwards.
 extern Vec3i object_vertices[OBJECT_VERTEX_COUNT];
@@ -51,14 +47,14 @@ template <typename Vertex> int32_t screen_winding(const Vertex* v) {
     return screen_winding(v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y);
 }
 
-// current_face = the corners of face, times 3.
+// engine.current_face = the corners of face, times 3.
 void set_current_face(const Face& face);
 
-// The corners of current_face in points, moved to image coordinates (+160,
-// +100), into tex_triangle's x and y.
+// The corners of engine.current_face in points, moved to image coordinates (+160,
+// +100), into engine.tex_triangle's x and y.
 void set_triangle_positions(const Vec3i* points);
 // u = int(x x factor + 128), v = int(y x factor + 128) of the corners of
-// current_face in values, into tex_triangle's u and v.
+// engine.current_face in values, into engine.tex_triangle's u and v.
 void set_triangle_texcoords(const Vec3i* values, float factor);
 
 // object_faces and object_vertices from the 2-level geosphere, times 80.

@@ -5,20 +5,13 @@
 #include "core/frame.h"
 #include "core/numeric.h"
 #include "core/timeline.h"
+#include "engine/engine_state.h"
 
 namespace vantor {
 
-TexVertex tex_triangle[3];
-DualTexVertex dual_tex_triangle[3];
-ShadedVertex shaded_triangle[3];
-int32_t blend_mode = 0;
-int32_t current_face[3];
 alignas(64) uint8_t shade_table[256 * 256];
 
 namespace {
-
-const uint32_t* first_texture = nullptr;
-const uint32_t* second_texture = nullptr;
 
 // Signed division truncating toward zero; the result wraps like the edge sums
 // (only -2^31 / -1 leaves the 32-bit range). Through double precision, whose
@@ -77,7 +70,7 @@ template <int N> void advance(Edge<N>& e, uint32_t rows) {
 // kept in the low half of 32-bit words; only those bits are ever read).
 template <int N, class Pixels>
 void fill_span(const int32_t* left, const int32_t* right, int32_t y, const Pixels& pixels) {
-    if (y < clip_top || y < 0 || y >= SCREEN_H) return;
+    if (y < timeline.clip_top || y < 0 || y >= SCREEN_H) return;
     int32_t a = left[0] >> 16;
     int32_t b = right[0] >> 16;
     const int32_t width = b - a;
@@ -88,12 +81,12 @@ void fill_span(const int32_t* left, const int32_t* right, int32_t y, const Pixel
         if (width != 0) step[k] = divide(wrap_sub(right[k], left[k]), width);
     }
     // Pixels cut off at the left still move the coordinates on.
-    const int32_t first = std::max(clip_left, 0);
+    const int32_t first = std::max(timeline.clip_left, 0);
     if (a < first) {
         for (int k = 1; k < N; ++k) start[k] = wrap_add(start[k], wrap_mul(first - a, step[k]));
         a = first;
     }
-    b = std::min(b, std::min(clip_right, SCREEN_W));
+    b = std::min(b, std::min(timeline.clip_right, SCREEN_W));
     const int32_t count = b - a;
     if (count <= 0) return;
     uint32_t at[N - 1], per[N - 1];
@@ -101,15 +94,15 @@ void fill_span(const int32_t* left, const int32_t* right, int32_t y, const Pixel
         at[k - 1] = static_cast<uint32_t>(start[k]) >> 8;
         per[k - 1] = static_cast<uint32_t>(step[k]) >> 8;
     }
-    pixels(frame_buffer + y * SCREEN_W + a, count, at, per);
+    pixels(frame.buffer + y * SCREEN_W + a, count, at, per);
 }
 
 // Rows row to end - 1 between the two edges, within the clip window.
 template <int N, class Pixels>
 void walk_rows(int32_t row, int32_t end, Edge<N>& long_edge, Edge<N>& short_edge,
                const Pixels& pixels) {
-    const int32_t top = std::max(clip_top, 0);
-    const int32_t bottom = std::min(clip_bottom, SCREEN_H);
+    const int32_t top = std::max(timeline.clip_top, 0);
+    const int32_t bottom = std::min(timeline.clip_bottom, SCREEN_H);
     if (row < top) {
         // Rows above the window are never drawn. Jumping over them leaves the
         // wrapping edge sums exactly where row-by-row steps would, and a far-off
@@ -287,9 +280,10 @@ void build_shade_table() {
 }
 
 void draw_textured_triangle(const uint32_t* texture, int32_t mode) {
-    first_texture = texture;
-    blend_mode = mode;
-    Corner<3> c[3] = {corner(tex_triangle[0]), corner(tex_triangle[1]), corner(tex_triangle[2])};
+    engine.first_texture = texture;
+    engine.blend_mode = mode;
+    Corner<3> c[3] = {corner(engine.tex_triangle[0]), corner(engine.tex_triangle[1]),
+                      corner(engine.tex_triangle[2])};
     switch (mode) {
     case 0:
         walk_triangle(c, TexturedPixels<0>{texture});
@@ -306,11 +300,11 @@ void draw_textured_triangle(const uint32_t* texture, int32_t mode) {
 }
 
 void draw_dual_textured_triangle(const uint32_t* first, const uint32_t* second, int32_t mode) {
-    first_texture = first;
-    second_texture = second;
-    blend_mode = mode;
-    Corner<5> c[3] = {corner(dual_tex_triangle[0]), corner(dual_tex_triangle[1]),
-                      corner(dual_tex_triangle[2])};
+    engine.first_texture = first;
+    engine.second_texture = second;
+    engine.blend_mode = mode;
+    Corner<5> c[3] = {corner(engine.dual_tex_triangle[0]), corner(engine.dual_tex_triangle[1]),
+                      corner(engine.dual_tex_triangle[2])};
     if (mode == 0) {
         walk_triangle(c, DualPixels<false>{first, second});
     } else {
@@ -319,25 +313,25 @@ void draw_dual_textured_triangle(const uint32_t* first, const uint32_t* second, 
 }
 
 void draw_shaded_triangle(const uint32_t* texture) {
-    first_texture = texture;
-    Corner<4> c[3] = {corner(shaded_triangle[0]), corner(shaded_triangle[1]),
-                      corner(shaded_triangle[2])};
+    engine.first_texture = texture;
+    Corner<4> c[3] = {corner(engine.shaded_triangle[0]), corner(engine.shaded_triangle[1]),
+                      corner(engine.shaded_triangle[2])};
     walk_triangle(c, ShadedPixels{texture});
 }
 
 void draw_textured_span(int32_t xl, int32_t xr, int32_t ul, int32_t ur, int32_t vl, int32_t vr,
                         int32_t y) {
-    if (!first_texture) return;
+    if (!engine.first_texture) return;
     const int32_t left[3] = {xl, ul, vl}, right[3] = {xr, ur, vr};
-    switch (blend_mode) {
+    switch (engine.blend_mode) {
     case 0:
-        fill_span<3>(left, right, y, TexturedPixels<0>{first_texture});
+        fill_span<3>(left, right, y, TexturedPixels<0>{engine.first_texture});
         break;
     case 1:
-        fill_span<3>(left, right, y, TexturedPixels<1>{first_texture});
+        fill_span<3>(left, right, y, TexturedPixels<1>{engine.first_texture});
         break;
     case 2:
-        fill_span<3>(left, right, y, TexturedPixels<2>{first_texture});
+        fill_span<3>(left, right, y, TexturedPixels<2>{engine.first_texture});
         break;
     default:
         break;
@@ -346,20 +340,21 @@ void draw_textured_span(int32_t xl, int32_t xr, int32_t ul, int32_t ur, int32_t 
 
 void draw_dual_textured_span(int32_t xl, int32_t xr, int32_t ul, int32_t ur, int32_t vl, int32_t vr,
                              int32_t sl, int32_t sr, int32_t tl, int32_t tr, int32_t y) {
-    if (!first_texture || !second_texture) return;
+    if (!engine.first_texture || !engine.second_texture) return;
     const int32_t left[5] = {xl, ul, vl, sl, tl}, right[5] = {xr, ur, vr, sr, tr};
-    if (blend_mode == 0) {
-        fill_span<5>(left, right, y, DualPixels<false>{first_texture, second_texture});
+    if (engine.blend_mode == 0) {
+        fill_span<5>(left, right, y,
+                     DualPixels<false>{engine.first_texture, engine.second_texture});
     } else {
-        fill_span<5>(left, right, y, DualPixels<true>{first_texture, second_texture});
+        fill_span<5>(left, right, y, DualPixels<true>{engine.first_texture, engine.second_texture});
     }
 }
 
 void draw_shaded_span(int32_t xl, int32_t xr, int32_t ul, int32_t ur, int32_t vl, int32_t vr,
                       int32_t shade_l, int32_t shade_r, int32_t y) {
-    if (!first_texture) return;
+    if (!engine.first_texture) return;
     const int32_t left[4] = {xl, ul, vl, shade_l}, right[4] = {xr, ur, vr, shade_r};
-    fill_span<4>(left, right, y, ShadedPixels{first_texture});
+    fill_span<4>(left, right, y, ShadedPixels{engine.first_texture});
 }
 
 } // namespace vantor

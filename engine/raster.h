@@ -25,27 +25,13 @@ struct ShadedVertex {
     int32_t shade; // 0 to 254; 128 leaves the texel as it is
 };
 
-// The corners of the next triangle. The rasterizers reorder them and count rows
-// in their y fields, so callers set every field before each call.
-extern TexVertex tex_triangle[3];
-extern DualTexVertex dual_tex_triangle[3];
-extern ShadedVertex shaded_triangle[3];
-
-// Mode of the triangle being drawn (set by the draw calls). Textured: 0 replace,
-// 1 average with the image, 2 add with saturation, others draw nothing.
-// Dual-textured: 0 average of the two texels, anything else their saturated sum.
-extern int32_t blend_mode;
-
-// Element offsets (vertex index x 3) of the corners of the face being drawn.
-extern int32_t current_face[3];
-
 // Lit colour byte: index shade x 256 + colour. Shade 0 is black, 128 leaves the
 // colour as it is, higher shades pull it towards white.
 alignas(64) extern uint8_t shade_table[256 * 256];
 void build_shade_table();
 
-// Fill the triangle of tex_triangle / dual_tex_triangle / shaded_triangle into
-// frame_buffer, inside the clip window of core/timeline.h. Rows top to bottom - 1
+// Fill the triangle of engine.tex_triangle / engine.dual_tex_triangle / engine.shaded_triangle into
+// frame.buffer, inside the clip window of core/timeline.h. Rows top to bottom - 1
 // and columns left to right - 1 are drawn.
 void draw_textured_triangle(const uint32_t* texture, int32_t mode);
 void draw_dual_textured_triangle(const uint32_t* first, const uint32_t* second, int32_t mode);

@@ -5,15 +5,11 @@
 #include "core/numeric.h"
 #include "core/sure_trunc.h"
 #include "core/timeline.h"
+#include "engine/engine_state.h"
 
 namespace vantor {
 
-Vec3i projected_points[MAX_PROJECTED_POINTS];
-Vec3i projected_normals[MAX_PROJECTED_NORMALS];
-SortItem sort_items[MAX_SORT_ITEMS];
-SortItem sort_scratch[MAX_SORT_ITEMS];
-SortItem object_sort_items[MAX_SORT_ITEMS];
-SortItem object_sort_scratch[MAX_SORT_ITEMS];
+EngineState engine;
 
 namespace {
 
@@ -46,9 +42,9 @@ void transform_points_extended(const Vec3i* src, Vec3i* dst, float angle_about_x
         const int32_t z2 = trunc_i32(y0 * sx + z1 * cx);
         const int32_t x3 = trunc_i32(x1 * cz - y2 * sz);
         const int32_t y3 = trunc_i32(x1 * sz + y2 * cz);
-        const int32_t x4 = trunc_i32(x3 + static_cast<long double>(offset_x));
-        const int32_t y4 = trunc_i32(y3 + static_cast<long double>(offset_y));
-        const int32_t z4 = trunc_i32(z2 + static_cast<long double>(offset_z));
+        const int32_t x4 = trunc_i32(x3 + static_cast<long double>(timeline.offset_x));
+        const int32_t y4 = trunc_i32(y3 + static_cast<long double>(timeline.offset_y));
+        const int32_t z4 = trunc_i32(z2 + static_cast<long double>(timeline.offset_z));
         // Nothing is clipped against the eye: points behind it come out mirrored.
         const float d =
             static_cast<float>(800.0L - wrap_mul(3, z4) * static_cast<long double>(perspective));
@@ -150,9 +146,9 @@ void transform_points_checked(const Vec3i* src, Vec3i* dst, float angle_about_x,
         const int32_t z2 = rotated(y0, ksx, z1, kcx, ex);
         const int32_t x3 = rotated(x1, kcz, y2, knz, ez);
         const int32_t y3 = rotated(x1, ksz, y2, kcz, ez);
-        const int32_t x4 = offset_by(x3, offset_x);
-        const int32_t y4 = offset_by(y3, offset_y);
-        const int32_t z4 = offset_by(z2, offset_z);
+        const int32_t x4 = offset_by(x3, timeline.offset_x);
+        const int32_t y4 = offset_by(y3, timeline.offset_y);
+        const int32_t z4 = offset_by(z2, timeline.offset_z);
         const float d = divisor(wrap_mul(3, z4), perspective);
         dst[i].x = divided(wrap_mul(800, x4), d);
         dst[i].y = divided(wrap_mul(800, y4), d);

@@ -27,20 +27,8 @@ inline constexpr int MAX_PROJECTED_POINTS = 3000;
 inline constexpr int MAX_PROJECTED_NORMALS = 5000;
 inline constexpr int MAX_SORT_ITEMS = 4000;
 
-// Screen x and y relative to the image centre, and depth = z + 32768.
-extern Vec3i projected_points[MAX_PROJECTED_POINTS];
-extern Vec3i projected_normals[MAX_PROJECTED_NORMALS];
-
-// Scene mesh drawers sort with the first pair; the sphere object (and the beam
-// sphere's drawer) with the second, so the sphere can be drawn in the middle of
-// another mesh's drawing without upsetting its order.
-extern SortItem sort_items[MAX_SORT_ITEMS];
-extern SortItem sort_scratch[MAX_SORT_ITEMS];
-extern SortItem object_sort_items[MAX_SORT_ITEMS];
-extern SortItem object_sort_scratch[MAX_SORT_ITEMS];
-
 // Scales, rotates (about Y, then X, then Z, angles in 1/256 turns), translates by
-// offset_x/y/z (core/timeline.h) and projects count points of src into dst;
+// timeline.offset_x/y/z (core/timeline.h) and projects count points of src into dst;
 // every step truncates to int. src is left as it is.
 void transform_points(const Vec3i* src, Vec3i* dst, float angle_about_x, float angle_about_y,
                       float angle_about_z, int count, float scale, float perspective);

@@ -71,7 +71,7 @@ void draw_glow_sprite(int cx, int cy, int16_t size, uint8_t red_shift, uint8_t g
     for (int row = 0; row < h; ++row) {
         const uint32_t* s = sprite + (v >> 8) * 128;
         v = static_cast<uint16_t>(v + step);
-        uint32_t* d = frame_buffer + (y + row) * SCREEN_W + x;
+        uint32_t* d = frame.buffer + (y + row) * SCREEN_W + x;
         uint32_t light[SCREEN_W];
         // The shifted channels, top byte 0, then a saturating add of each byte,
         // which leaves the top byte of the picture as it was: loops the compiler
@@ -107,7 +107,7 @@ void draw_scaled_image(int x, int y, int source_width, int source_height, int wi
     uint32_t v = vstart;
     for (int row = 0; row < h; ++row) {
         const uint32_t* s = source + (first_row + static_cast<int>(v >> 16)) * source_width;
-        uint32_t* d = frame_buffer + (top + row) * SCREEN_W + left;
+        uint32_t* d = frame.buffer + (top + row) * SCREEN_W + left;
         uint32_t u = ustart;
         if (opaque == 1) {
             for (int i = 0; i < w; ++i, u += static_cast<uint32_t>(du)) d[i] = s[u >> 16];

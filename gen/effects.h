@@ -5,18 +5,14 @@
 
 namespace vantor {
 
-// 202 rows of 320: rows 0 and 201 are spare and never shown; rows 1..200 are the
-// picture, presented with present_frame(jitter_image, 1280). Never cleared.
-alignas(64) extern uint32_t jitter_image[202 * 320];
-
 void blur_image(uint32_t* image);     // 320x200, in place
 void blur_texture(uint32_t* texture); // 256x256, in place
 void draw_glow_sprite(int cx, int cy, int16_t size, uint8_t red_shift, uint8_t green_shift,
                       uint8_t blue_shift, const uint32_t* sprite);
 void draw_scaled_image(int x, int y, int source_width, int source_height, int width, int height,
                        int first_row, uint8_t opaque, const uint32_t* source);
-// Copies source into rows 1..200 of jitter_image, each row pushed sideways by a
-// random amount that follows shake_level. Exactly 200 rand() calls.
+// Copies source into rows 1..200 of gen.jitter_image, each row pushed sideways by a
+// random amount that follows timing.shake_level. Exactly 200 rand() calls.
 void jitter_lines(const uint32_t* source);
 
 } // namespace vantor

@@ -1,4 +1,5 @@
 #include "gen/sprites.h"
+#include "gen/gen_state.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,6 @@ namespace vantor {
 alignas(64) uint32_t disc_sprite[SPRITE_SIZE * SPRITE_SIZE];
 alignas(64) uint32_t flare_sprite[SPRITE_SIZE * SPRITE_SIZE];
 
-int32_t geosphere_levels = 2;
 Vec3f geosphere_vertices[GEOSPHERE_MAX_VERTICES];
 Vec3f geosphere_output[GEOSPHERE_MAX_VERTICES];
 
@@ -81,14 +81,14 @@ void build_flare_sprite() {
 }
 
 void build_geosphere() {
-    if (geosphere_levels > GEOSPHERE_MAX_LEVELS) return;
+    if (gen.geosphere_levels > GEOSPHERE_MAX_LEVELS) return;
     for (int i = 0; i < 24; ++i) {
         geosphere_vertices[i] = {static_cast<float>(octahedron[3 * i]),
                                  static_cast<float>(octahedron[3 * i + 1]),
                                  static_cast<float>(octahedron[3 * i + 2])};
     }
     int triangles = 8;
-    for (int level = 0; level < geosphere_levels; ++level) {
+    for (int level = 0; level < gen.geosphere_levels; ++level) {
         Vec3f* next = geosphere_output;
         for (int t = 0; t < triangles; ++t) {
             const Vec3f a = geosphere_vertices[3 * t];

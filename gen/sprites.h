@@ -24,15 +24,13 @@ struct Vec3f {
 inline constexpr int GEOSPHERE_MAX_LEVELS = 3;
 inline constexpr int GEOSPHERE_MAX_VERTICES = 1536; // 24 x 4^3
 
-// Subdivision steps of the next build_geosphere, 0 to 3; 2 at program start.
-extern int32_t geosphere_levels;
 // Three vertices per triangle, none shared: triangle t is 3t, 3t + 1, 3t + 2.
 // geosphere_vertices holds the current level while building; geosphere_output
 // receives each level. After a build of one level or more both hold the result.
 extern Vec3f geosphere_vertices[GEOSPHERE_MAX_VERTICES];
 extern Vec3f geosphere_output[GEOSPHERE_MAX_VERTICES];
 
-// Subdivides the octahedron geosphere_levels times (8 x 4^levels triangles). A
+// Subdivides the octahedron gen.geosphere_levels times (8 x 4^levels triangles). A
 // level count outside 0..3 builds nothing, as the lists hold only three levels.
 void build_geosphere();
 

@@ -9,8 +9,6 @@
 
 namespace vantor {
 
-alignas(64) uint32_t texture_region[REGION_TEXELS];
-
 void plot_span(int x, int y, uint8_t red, uint8_t green, uint8_t blue, int n) {
     // Runs longer than 7 texels never come from a script; the bound keeps any
     // run inside the first texels of the scratch area.

@@ -4,27 +4,18 @@
 #include <cstdint>
 
 #include "engine/raster.h" // TEXTURE_TEXELS
+#include "gen/gen_state.h"
+#include "gen/gen_state.h" // the region itself
 
 namespace vantor {
 
-inline constexpr int SCRATCH_SIDE = 260;
-inline constexpr int SCRATCH_TEXELS = SCRATCH_SIDE * SCRATCH_SIDE;
-inline constexpr int REGION_TEXELS = TEXTURE_TEXELS + SCRATCH_TEXELS + TEXTURE_TEXELS;
-
-// One block, because content crosses from one area into the next: a span run
-// past the last texel of texture_work goes on into texture_scratch, and the
-// blur's frame rings read whatever earlier operations and scripts left in the
-// scratch area. Zero at program start; the scratch area is never cleared as a
-// whole.
-alignas(64) extern uint32_t texture_region[REGION_TEXELS];
-
 // 256 rows of 256 texels, texel (x, y) at y * 256 + x.
-inline constexpr uint32_t* texture_work = texture_region;
+inline constexpr uint32_t* texture_work = gen.texture_region;
 // 260 x 260 texels, read as the blur's frame (texel (x, y) at (y + 2) * 260 + x
 // + 2), as the mirror's 128 x 128 block buffer, or as the warp's 256 x 256 copy.
-inline constexpr uint32_t* texture_scratch = texture_region + TEXTURE_TEXELS;
+inline constexpr uint32_t* texture_scratch = gen.texture_region + TEXTURE_TEXELS;
 // 65536 texels written and read by SAVE, AVERAGE and ADD.
-inline constexpr uint32_t* texture_save = texture_region + TEXTURE_TEXELS + SCRATCH_TEXELS;
+inline constexpr uint32_t* texture_save = gen.texture_region + TEXTURE_TEXELS + SCRATCH_TEXELS;
 
 // Halves n consecutive texels (n up to 7) from (x mod 256, y mod 256) in index
 // order and adds the colour (each channel AND 127). The run goes on past the

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "music/music_state.h"
 #include "music/sound.h"
 #include "platform/platform.h"
 
 namespace vantor {
 
 alignas(16) uint8_t song_image[SONG_IMAGE_SIZE];
-uint32_t song_handle = 0;
 
 void start_music(int frequency, int flags) {
     if (sound_version() != SOUND_VERSION) {
@@ -17,8 +17,8 @@ void start_music(int frequency, int flags) {
         return;
     }
     if (!sound_init(frequency, flags)) fatal_sound_error("Can't initialize sound device");
-    song_handle = sound_load_song(song_image, SONG_IMAGE_SIZE);
-    if (song_handle == 0) fatal_sound_error("Can't play");
+    music.song_handle = sound_load_song(song_image, SONG_IMAGE_SIZE);
+    if (music.song_handle == 0) fatal_sound_error("Can't play");
     sound_start();
 }
 

@@ -9,9 +9,6 @@ inline constexpr uint32_t SONG_IMAGE_SIZE = 813656;
 // The XM file image; its sample slots are zero until synthesize_samples.
 alignas(16) extern uint8_t song_image[SONG_IMAGE_SIZE];
 
-// 0 until start_music loads the song.
-extern uint32_t song_handle;
-
 // Lays out the song image from the embedded data (the empty sample slots are
 // laid out here, not stored). Idempotent. False, with the image all zero, when
 // the embedded data does not describe a whole image.

@@ -8,6 +8,7 @@
 
 #include "core/numeric.h"
 #include "core/precalc.h"
+#include "music/music_state.h"
 #include "music/song.h"
 
 namespace vantor {
@@ -118,26 +119,22 @@ SynthTables synth_tables = {
 };
 // clang-format on
 
-int16_t synth_buffer[SYNTH_BUFFER_SIZE];
-int32_t harmonic = 0;
-
-float slot_length = 0.0f;
-float slot_rate = 0.0f;
+MusicState music;
 
 namespace {
 
 // Samples a layer and its after-effects may touch: never past the buffer.
 int slot_extent() {
-    if (!(slot_length > 0.0f)) return 0;
-    if (slot_length >= static_cast<float>(SYNTH_BUFFER_SIZE)) return SYNTH_BUFFER_SIZE;
-    return static_cast<int>(std::ceil(slot_length));
+    if (!(music.slot_length > 0.0f)) return 0;
+    if (music.slot_length >= static_cast<float>(SYNTH_BUFFER_SIZE)) return SYNTH_BUFFER_SIZE;
+    return static_cast<int>(std::ceil(music.slot_length));
 }
 
 // The averaging passes read ahead of and behind the sample they change. Before
 // the first sample there is silence; past the buffer too.
 int32_t buffer_at(int64_t i) {
     if (i < 0 || i >= SYNTH_BUFFER_SIZE) return 0;
-    return synth_buffer[i];
+    return music.synth_buffer[i];
 }
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) {
@@ -147,13 +144,14 @@ int32_t clamp(int32_t v, int32_t lo, int32_t hi) {
 } // namespace
 
 void mix_into_buffer(int i, int32_t v) {
-    synth_buffer[i] = static_cast<int16_t>(clamp(wrap_add(synth_buffer[i], v), -32767, 32767));
+    music.synth_buffer[i] =
+        static_cast<int16_t>(clamp(wrap_add(music.synth_buffer[i], v), -32767, 32767));
 }
 
 namespace {
 
 // One rand() per period end; a range of 0 (a negative random field) would
-// divide by zero, so it gives harmonic 0 instead.
+// divide by zero, so it gives music.harmonic 0 instead.
 int32_t draw_harmonic(int32_t range) {
     const int32_t r = vantor::rand();
     return range == 0 ? 0 : r % range;
@@ -163,10 +161,10 @@ int32_t draw_harmonic(int32_t range) {
 // layers before it.
 void fold_buffer(float fold, int n) {
     for (int i = 0; i < n; ++i) {
-        int32_t t = trunc_i32((1.0 + static_cast<long double>(fold)) * synth_buffer[i]);
+        int32_t t = trunc_i32((1.0 + static_cast<long double>(fold)) * music.synth_buffer[i]);
         while (t < -32767 || t > 32767)
             t = t < -32767 ? wrap_sub(wrap_sub(0, t), 65534) : wrap_sub(65534, t);
-        synth_buffer[i] = static_cast<int16_t>(t);
+        music.synth_buffer[i] = static_cast<int16_t>(t);
     }
 }
 
@@ -175,15 +173,16 @@ void wobble_buffer(float wobble, int n) {
         const int32_t dd = trunc_i32(std::sin(static_cast<long double>(i) * 3.1415926 /
                                               (static_cast<long double>(wobble) * 0.5)) *
                                      wobble);
-        synth_buffer[i] = static_cast<int16_t>((buffer_at(int64_t{i} + dd) + synth_buffer[i]) / 2);
+        music.synth_buffer[i] =
+            static_cast<int16_t>((buffer_at(int64_t{i} + dd) + music.synth_buffer[i]) / 2);
     }
 }
 
 void smooth_buffer(float smooth, int n) {
     for (int j = 0; j < smooth; ++j)
         for (int i = 0; i < n; ++i)
-            synth_buffer[i] =
-                static_cast<int16_t>((buffer_at(int64_t{i} + j) + synth_buffer[i]) / 2);
+            music.synth_buffer[i] =
+                static_cast<int16_t>((buffer_at(int64_t{i} + j) + music.synth_buffer[i]) / 2);
 }
 
 } // namespace
@@ -196,7 +195,7 @@ void render_layer(int b) {
     const float type = r[0], freq = r[1], fold = r[2], sweep = r[3], amp_slope = r[4],
                 random = r[5], smooth = r[6], wobble = r[7];
     const int n = slot_extent();
-    const long double period = static_cast<long double>(slot_rate) / freq;
+    const long double period = static_cast<long double>(music.slot_rate) / freq;
     const bool draws = trunc_i32(random) != 0;
     const int32_t range = trunc_i32(static_cast<long double>(random) + 1);
     float f = 1.0f;
@@ -204,15 +203,15 @@ void render_layer(int b) {
     int c = 0;
 
     if (type >= 1.0f && type < 2.0f) {
-        for (int i = 0; i < slot_length && i < n; ++i) {
+        for (int i = 0; i < music.slot_length && i < n; ++i) {
             if (c > period && draws) {
-                harmonic = draw_harmonic(range);
+                music.harmonic = draw_harmonic(range);
                 c = 0;
             }
-            if (random == 0.0f) harmonic = 1;
+            if (random == 0.0f) music.harmonic = 1;
             const int32_t v =
-                trunc_i32(std::sin(static_cast<long double>(i) * f * 3.1415926 * harmonic /
-                                   (static_cast<long double>(slot_rate) * 0.5 / freq)) *
+                trunc_i32(std::sin(static_cast<long double>(i) * f * 3.1415926 * music.harmonic /
+                                   (static_cast<long double>(music.slot_rate) * 0.5 / freq)) *
                           (static_cast<long double>(a) * 5242880.0));
             mix_into_buffer(i, clamp(v, -16384, 16384));
             f = static_cast<float>(static_cast<long double>(f) + sweep);
@@ -220,13 +219,13 @@ void render_layer(int b) {
             ++c;
         }
     } else if (type >= 2.0f && type < 3.0f) {
-        for (int i = 0; i < slot_length && i < n; ++i) {
+        for (int i = 0; i < music.slot_length && i < n; ++i) {
             if (c > period) c = 0;
-            if (c == 0 && draws) harmonic = draw_harmonic(range);
-            if (random == 0.0f) harmonic = 1;
+            if (c == 0 && draws) music.harmonic = draw_harmonic(range);
+            if (random == 0.0f) music.harmonic = 1;
             const int32_t v =
-                trunc_i32((std::sin(static_cast<long double>(c) * f * 3.1415926 * harmonic /
-                                    (static_cast<long double>(slot_rate) * 2.0 / freq)) *
+                trunc_i32((std::sin(static_cast<long double>(c) * f * 3.1415926 * music.harmonic /
+                                    (static_cast<long double>(music.slot_rate) * 2.0 / freq)) *
                                (static_cast<long double>(a) * 128.0) -
                            64.0) *
                           256.0);
@@ -236,15 +235,15 @@ void render_layer(int b) {
             a = static_cast<float>(static_cast<long double>(a) + amp_slope);
         }
     } else if (type == 3.0f) {
-        for (int i = 0; i < slot_length && i < n; ++i) {
+        for (int i = 0; i < music.slot_length && i < n; ++i) {
             if (c > period && draws) {
-                harmonic = draw_harmonic(range);
+                music.harmonic = draw_harmonic(range);
                 c = 0;
             }
-            if (random == 0.0f) harmonic = 1;
+            if (random == 0.0f) music.harmonic = 1;
             const int32_t v =
-                trunc_i32(std::sin(static_cast<long double>(i) * 3.1415926 * f * harmonic /
-                                   (static_cast<long double>(slot_rate) * 0.5 / freq)) *
+                trunc_i32(std::sin(static_cast<long double>(i) * 3.1415926 * f * music.harmonic /
+                                   (static_cast<long double>(music.slot_rate) * 0.5 / freq)) *
                           (static_cast<long double>(a) * 16384.0));
             mix_into_buffer(i, v);
             f = static_cast<float>(static_cast<long double>(f) + sweep);
@@ -272,10 +271,10 @@ void delta_code(int slot, int count) {
     uint8_t* d = song_image + offset;
     int32_t prev = 0;
     for (int j = 0; j < count; ++j) {
-        const uint32_t delta = static_cast<uint32_t>(synth_buffer[j] - prev) & 0xFFFF;
+        const uint32_t delta = static_cast<uint32_t>(music.synth_buffer[j] - prev) & 0xFFFF;
         d[2 * j] = static_cast<uint8_t>(delta);
         d[2 * j + 1] = static_cast<uint8_t>(delta >> 8);
-        prev = synth_buffer[j];
+        prev = music.synth_buffer[j];
     }
 }
 
@@ -292,7 +291,7 @@ void render_kick() {
         if (b > 0.0f) b = static_cast<float>(static_cast<long double>(b) + 0.01);
         const int32_t v =
             trunc_i32((std::cos(static_cast<long double>(i) * 3.1415926 / b) * a + 128.0) * 256.0);
-        synth_buffer[i] = static_cast<int16_t>((static_cast<uint32_t>(v) & 0xFFFF) ^ 0x8000);
+        music.synth_buffer[i] = static_cast<int16_t>((static_cast<uint32_t>(v) & 0xFFFF) ^ 0x8000);
     }
     delta_code(KICK_SLOT, KICK_SAMPLES);
 }
@@ -307,16 +306,16 @@ void synthesize_samples() {
         const int32_t layers = trunc_i32(params[p]);
         if (layers < 0 || layers > (SYNTH_PARAM_COUNT - p - 3) / 8) break;
         p = p + 1;
-        slot_length = static_cast<float>(params[p + 8 * layers] * 1024.0);
-        slot_rate = params[p + 8 * layers + 1];
+        music.slot_length = static_cast<float>(params[p + 8 * layers] * 1024.0);
+        music.slot_rate = params[p + 8 * layers + 1];
         const int n = slot_extent();
-        for (int i = 0; i < n && i < slot_length; ++i) synth_buffer[i] = 0;
+        for (int i = 0; i < n && i < music.slot_length; ++i) music.synth_buffer[i] = 0;
         for (int k = 0; k < layers; ++k)
             if (params[p + 8 * k] != 0.0f) render_layer(p + 8 * k);
         p = p + 8 * layers + 2;
         int count = 0;
-        for (; count < n && count < slot_length; ++count)
-            synth_buffer[count] = static_cast<int16_t>(~synth_buffer[count]);
+        for (; count < n && count < music.slot_length; ++count)
+            music.synth_buffer[count] = static_cast<int16_t>(~music.synth_buffer[count]);
         delta_code(s, count);
         update_progress(7);
     }

@@ -34,15 +34,6 @@ struct SynthTables {
 };
 extern SynthTables synth_tables;
 
-// Persists from slot to slot (a slot clears only its own length) and from one
-// call to the next; zero at program start.
-extern int16_t synth_buffer[SYNTH_BUFFER_SIZE];
-extern int32_t harmonic;
-
-// The current slot's length L (whole samples, held as a float) and design rate V.
-extern float slot_length;
-extern float slot_rate;
-
 inline constexpr int KICK_SLOT = 1;
 inline constexpr int KICK_SAMPLES = 20480;
 

@@ -15,9 +15,9 @@ extern int display_pitch; // bytes per row of the full-screen surfaces
 // through the three hooks below: progress dialog, synthesis, precalculation,
 // display, one black frame, music start. Returns 1 when the demo can run, 0
 // when start-up failed (any message already shown).
-int setup_display();
+int run_start_up();
 
-// The start-up's hooks, in the order setup_display calls them.
+// The start-up's hooks, in the order run_start_up calls them.
 // Shows the "Please wait..." dialog whose bar the synthesis and the
 // precalculation advance; false when it cannot be shown.
 bool open_progress();

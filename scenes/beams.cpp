@@ -7,6 +7,7 @@
 #include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/transform.h"
 #include "gen/effects.h"
@@ -20,12 +21,7 @@ alignas(64) uint32_t beam_sphere_texture[TEXTURE_TEXELS];
 alignas(64) uint32_t beam_gradient[TEXTURE_TEXELS];
 uint8_t dim_table[256];
 int32_t beam_faces[BEAM_COUNT];
-BeamPoint beam_bases[BEAM_COUNT];
-BeamPoint beam_quads[BEAM_COUNT][4];
-int32_t beam_lengths[BEAM_COUNT];
-float sphere_centre_x = 160.0f, sphere_centre_y = 0.0f;
-float sphere_scale_x = 1.0f, sphere_scale_y = 1.0f;
-int beam_stage = 0;
+BeamState beams;
 
 namespace {
 
@@ -33,20 +29,20 @@ using ld = long double;
 
 // trunc_i32(ld(p) x scale + centre) for each axis (core/sure_trunc.h).
 BeamPoint map_to_screen(int32_t px, int32_t py) {
-    return {trunc_product_plus(px, sphere_scale_x, sphere_centre_x),
-            trunc_product_plus(py, sphere_scale_y, sphere_centre_y)};
+    return {trunc_product_plus(px, beams.scale_x, beams.centre_x),
+            trunc_product_plus(py, beams.scale_y, beams.centre_y)};
 }
 
 void set_corner(int k, BeamPoint p, int32_t u, int32_t v) {
     const BeamPoint s = map_to_screen(p.x, p.y);
-    tex_triangle[k].x = s.x;
-    tex_triangle[k].y = s.y;
-    tex_triangle[k].u = u;
-    tex_triangle[k].v = v;
+    engine.tex_triangle[k].x = s.x;
+    engine.tex_triangle[k].y = s.y;
+    engine.tex_triangle[k].u = u;
+    engine.tex_triangle[k].v = v;
 }
 
 void draw_beam(int i) {
-    const BeamPoint* q = beam_quads[i];
+    const BeamPoint* q = beams.quads[i];
     set_corner(0, q[0], 0, 10);
     set_corner(1, q[1], 255, 10);
     set_corner(2, q[2], 255, 31);
@@ -55,12 +51,12 @@ void draw_beam(int i) {
     set_corner(1, q[3], 0, 31);
     set_corner(2, q[2], 255, 31);
     draw_textured_triangle(beam_gradient, 2);
-    const BeamPoint base = map_to_screen(beam_bases[i].x, beam_bases[i].y);
-    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_product(15, sphere_scale_x)), 0, 2, 8,
-                     disc_sprite);
-    const int32_t white = 10 - beam_lengths[i] / 8;
-    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_product(white, sphere_scale_x)), 0, 0,
-                     0, disc_sprite);
+    const BeamPoint base = map_to_screen(beams.bases[i].x, beams.bases[i].y);
+    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_product(15, beams.scale_x)), 0, 2,
+                     8, disc_sprite);
+    const int32_t white = 10 - beams.lengths[i] / 8;
+    draw_glow_sprite(base.x, base.y, static_cast<int16_t>(trunc_product(white, beams.scale_x)), 0,
+                     0, 0, disc_sprite);
 }
 
 // The beam drawn after face f: the last one that names it.
@@ -91,27 +87,21 @@ void prepare_beam_scene() {
                 g > 0 ? static_cast<uint32_t>(g) * 0x010101u : 0;
         }
     }
-    // The load values of the screen mapping and the cue stage, also when the
-    // show is run again in the same process (offline).
-    sphere_centre_x = 160.0f;
-    sphere_centre_y = 0.0f;
-    sphere_scale_x = sphere_scale_y = 1.0f;
-    beam_stage = 0;
 }
 
 template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
     for (int i = 0; i < BEAM_COUNT; ++i) {
-        const Vec3i& p = projected_points[3 * beam_faces[i]];
+        const Vec3i& p = engine.projected_points[3 * beam_faces[i]];
         const int32_t px = p.x, py = p.y;
         const int32_t dx = wrap_sub(px, lx), dy = wrap_sub(py, ly);
-        beam_lengths[i] = trunc_i32(sqrtl(ld(dx) * dx + ld(dy) * dy));
+        beams.lengths[i] = trunc_i32(sqrtl(ld(dx) * dx + ld(dy) * dy));
         // A start point straight above or below the light point takes the
         // direction of a zero ratio, as the division would otherwise fault.
         const int32_t ratio = dx != 0 ? (dx == -1 && dy == INT32_MIN ? INT32_MIN : dy / dx) : 0;
         const float a = static_cast<float>(atanl(ld(ratio)) - HALF_PI);
-        const int32_t w = 5 - beam_lengths[i] / 40;
+        const int32_t w = 5 - beams.lengths[i] / 40;
         const int32_t ex = wrap_add(px, wrap_mul(20, dx)), ey = wrap_add(py, wrap_mul(20, dy));
-        beam_bases[i] = {px, py};
+        beams.bases[i] = {px, py};
         if constexpr (Checked) {
             // The sines and cosines and the corners in double with bounds
             // (core/sure_trunc.h); a beam the bounds leave open takes the long
@@ -120,7 +110,7 @@ template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
             const Near c = near_cos(na), s = near_sin(na);
             const Near c2 = near_cos(turned), s2 = near_sin(turned);
             const Near nw = exact(w), far = exact(90);
-            BeamPoint* q = beam_quads[i];
+            BeamPoint* q = beams.quads[i];
             if (trunc_near(nw * c + exact(px), q[0].x) && trunc_near(nw * s + exact(py), q[0].y) &&
                 trunc_near(far * c + exact(ex), q[1].x) && trunc_near(far * s + exact(ey), q[1].y) &&
                 trunc_near(far * c2 + exact(ex), q[2].x) &&
@@ -130,10 +120,10 @@ template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
         }
         const ld c = cosl(a), s = sinl(a);
         const ld c2 = cosl(ld(a) + PI), s2 = sinl(ld(a) + PI);
-        beam_quads[i][0] = {trunc_i32(w * c + px), trunc_i32(w * s + py)};
-        beam_quads[i][1] = {trunc_i32(90 * c + ex), trunc_i32(90 * s + ey)};
-        beam_quads[i][2] = {trunc_i32(90 * c2 + ex), trunc_i32(90 * s2 + ey)};
-        beam_quads[i][3] = {trunc_i32(w * c2 + px), trunc_i32(w * s2 + py)};
+        beams.quads[i][0] = {trunc_i32(w * c + px), trunc_i32(w * s + py)};
+        beams.quads[i][1] = {trunc_i32(90 * c + ex), trunc_i32(90 * s + ey)};
+        beams.quads[i][2] = {trunc_i32(90 * c2 + ex), trunc_i32(90 * s2 + ey)};
+        beams.quads[i][3] = {trunc_i32(w * c2 + px), trunc_i32(w * s2 + py)};
     }
 }
 
@@ -175,25 +165,26 @@ template float beam_spin<false>(float);
 template float beam_spin<true>(float);
 
 void draw_beam_sphere() {
-    const BeamFrame frame = beam_frame(angle_x, scene_time);
-    sphere_centre_y = frame.centre_y;
-    transform_points(object_vertices, projected_points, angle_x, angle_y, angle_z,
-                     OBJECT_VERTEX_COUNT, 1.0f, 1.0f);
+    const BeamFrame frame = beam_frame(timeline.angle_x, timeline.scene_time);
+    beams.centre_y = frame.centre_y;
+    transform_points(object_vertices, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, OBJECT_VERTEX_COUNT, 1.0f, 1.0f);
     compute_beams(frame.light_x, frame.light_y);
     for (int f = 0; f < OBJECT_FACE_COUNT; ++f)
-        object_sort_items[f] = {f, face_depth_key(projected_points, 3 * f, 3 * f + 1, 3 * f + 2)};
-    depth_sort(object_sort_items, object_sort_scratch, OBJECT_FACE_COUNT);
+        engine.object_sort_items[f] = {
+            f, face_depth_key(engine.projected_points, 3 * f, 3 * f + 1, 3 * f + 2)};
+    depth_sort(engine.object_sort_items, engine.object_sort_scratch, OBJECT_FACE_COUNT);
     for (int j = 0; j < OBJECT_FACE_COUNT; ++j) {
-        const int f = object_sort_scratch[j].id;
+        const int f = engine.object_sort_scratch[j].id;
         for (int k = 0; k < 3; ++k) {
-            current_face[k] = (3 * f + k) * 3;
-            const Vec3i& p = projected_points[3 * f + k];
+            engine.current_face[k] = (3 * f + k) * 3;
+            const Vec3i& p = engine.projected_points[3 * f + k];
             const BeamPoint s = map_to_screen(p.x, p.y);
-            tex_triangle[k].x = s.x;
-            tex_triangle[k].y = s.y;
+            engine.tex_triangle[k].x = s.x;
+            engine.tex_triangle[k].y = s.y;
         }
         set_triangle_texcoords(object_vertices, 2.0f);
-        const int32_t c = screen_winding(tex_triangle);
+        const int32_t c = screen_winding(engine.tex_triangle);
         // The faces whose outer side faces the eye: the ball seen from outside.
         if (c > 0) draw_textured_triangle(beam_sphere_texture, 0);
         const int i = beam_of_face(f);
@@ -201,24 +192,24 @@ void draw_beam_sphere() {
     }
 }
 
-bool apply_beam_cues(int32_t pos) {
-    if (pos > 0x157E && beam_stage == 0) {
-        beam_stage = 1;
-        fade_white = 0;
-        fade_level = 170;
-        fade_rate = -18;
+bool apply_beam_cues(int32_t pos, int32_t end) {
+    if (pos > 0x157E && beams.stage == 0) {
+        beams.stage = 1;
+        timing.fade_white = 0;
+        timing.fade_level = 170;
+        timing.fade_rate = -18;
     }
-    if (pos > 0x177E) return true;
-    if (pos > 6000 && beam_stage == 1) {
-        beam_stage = 2;
-        ramp_level = 1.4f;
-        ramp_rate = 0.05f;
+    if (pos > end) return true;
+    if (pos > 6000 && beams.stage == 1) {
+        beams.stage = 2;
+        timing.ramp_level = 1.4f;
+        timing.ramp_rate = 0.05f;
     }
-    if (pos > 6000 && beam_stage == 2) sphere_scale_x = sphere_scale_y = ramp_level;
+    if (pos > 6000 && beams.stage == 2) beams.scale_x = beams.scale_y = timing.ramp_level;
     // The pulse on every eighth row of the two passages.
     if ((pos > 5503 && pos < 5953) || (pos > 5984 && pos < 5992)) {
-        if ((pos & 7) == 0) ramp_level = 0.4f;
-        sphere_scale_x = sphere_scale_y = static_cast<float>(ld(ramp_level) + 1.0);
+        if ((pos & 7) == 0) timing.ramp_level = 0.4f;
+        beams.scale_x = beams.scale_y = static_cast<float>(ld(timing.ramp_level) + 1.0);
     }
     return false;
 }
@@ -226,31 +217,28 @@ bool apply_beam_cues(int32_t pos) {
 // A byte divided by 1.4 and truncated is (b x 46812) >> 16 for every byte
 // value, the values of dim_table.
 void darken_beam_picture() {
-    scale_colour_bytes<46812>(frame_buffer, SCREEN_PIXELS);
+    scale_colour_bytes<46812>(frame.buffer, SCREEN_PIXELS);
 }
 
-void run_beam_scene() {
-    fade_white = 0;
-    wait_for_position(0x1400);
-    fade_white = 0;
-    fade_level = 255;
-    fade_rate = -24;
-    ramp_rate = 0.04f;
+void run_beam_scene(const ShowStep& step) {
+    timing.fade_white = 0;
+    enter_step(step);
+    timing.ramp_rate = 0.04f;
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const ld t = scene_elapsed(start, 50.0, 0.0) * 1.5;
-        angle_x = static_cast<float>(t * 1.3);
-        // scene_time2 is still the previous frame's value here.
-        angle_y = beam_spin(scene_time2);
-        angle_z = static_cast<float>(t * 0.9);
+        timeline.angle_x = static_cast<float>(t * 1.3);
+        // timeline.scene_time2 is still the previous frame's value here.
+        timeline.angle_y = beam_spin(timeline.scene_time2);
+        timeline.angle_z = static_cast<float>(t * 0.9);
         const int32_t sweep = (trunc_i32(t) & 255) - 128;
-        sphere_centre_x = static_cast<float>(ld(sweep < 0 ? -sweep : sweep) * 1.6 + 55.0);
-        scene_time = static_cast<float>(t * 0.6);
-        scene_time2 = static_cast<float>(t * 0.4);
-        if (apply_beam_cues(music_position())) return;
+        beams.centre_x = static_cast<float>(ld(sweep < 0 ? -sweep : sweep) * 1.6 + 55.0);
+        timeline.scene_time = static_cast<float>(t * 0.6);
+        timeline.scene_time2 = static_cast<float>(t * 0.4);
+        if (apply_beam_cues(music_position(), step.end)) return;
         darken_beam_picture();
         draw_beam_sphere();
-        blur_image(frame_buffer);
+        blur_image(frame.buffer);
         standard_tail();
     }
 }

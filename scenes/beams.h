@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int BEAM_COUNT = 15;
 inline constexpr int BEAM_GRADIENT_ROWS = 64; // rows 10 to 31 are sampled
 
@@ -22,22 +24,26 @@ alignas(64) extern uint32_t beam_sphere_texture[TEXTURE_TEXELS];
 alignas(64) extern uint32_t beam_gradient[TEXTURE_TEXELS];
 extern uint8_t dim_table[256]; // k / 1.4
 extern int32_t beam_faces[BEAM_COUNT];
-extern BeamPoint beam_bases[BEAM_COUNT];
-extern BeamPoint beam_quads[BEAM_COUNT][4];
-extern int32_t beam_lengths[BEAM_COUNT];
 
-// The scene's own screen mapping: X = int(px x scale_x + centre_x), likewise Y.
-extern float sphere_centre_x, sphere_centre_y;
-extern float sphere_scale_x, sphere_scale_y;
+struct BeamState {
+    BeamPoint bases[BEAM_COUNT];
+    BeamPoint quads[BEAM_COUNT][4];
+    int32_t lengths[BEAM_COUNT];
+    // The scene's own screen mapping: X = int(px x scale_x + centre_x), likewise Y.
+    float centre_x = 160.0f, centre_y = 0.0f;
+    float scale_x = 1.0f, scale_y = 1.0f;
+    // Stage of the cues: 0, then 1 after the dimmed restart, 2 while shrinking.
+    int stage = 0;
+};
+extern BeamState beams;
 
 void prepare_beam_scene();
-void run_beam_scene();
+void run_beam_scene(const ShowStep& step);
 void draw_beam_sphere();
 
-// Stage of the cues: 0, then 1 after the dimmed restart, 2 while shrinking.
-extern int beam_stage;
-// The music cues of one frame at position pos; true when the scene is over.
-bool apply_beam_cues(int32_t pos);
+// The music cues of one frame at position pos; true when it is past end, the
+// scene's last position.
+bool apply_beam_cues(int32_t pos, int32_t end);
 // The step of run_beam_scene that darkens each colour byte to its dim_table value.
 void darken_beam_picture();
 // The beams' geometry from the projected sphere and the light point (lx, ly),

@@ -8,8 +8,10 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/side_logo.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "gen/texture_script.h"
 #include "scenes/pump.h"
@@ -21,14 +23,12 @@ alignas(64) uint32_t blob_sky_texture[256 * 256];
 Face blob_faces[BLOB_FACE_COUNT];
 Vec3i blob_corners[BLOB_CORNER_COUNT];
 Vec3i blob_rest_points[BLOB_CORNER_COUNT];
-Vec3i blob_points[BLOB_CORNER_COUNT];
+BlobState blob;
 int32_t blob_vertex_count = 0;
 const int16_t blob_flash_cues[BLOB_FLASH_COUNT] = {0xB60, 0xB70, 0xB76, 0xB7C, 0xB7E};
 
 namespace {
 
-constexpr int32_t BLOB_START = 0x000A;
-constexpr int32_t BLOB_END = 0x0B7F;
 constexpr long double LPI = PI;
 
 inline bool same(const Vec3i& a, const Vec3i& b) {
@@ -40,7 +40,7 @@ inline bool same(const Vec3i& a, const Vec3i& b) {
 void prepare_blob_scene() {
     run_texture_script(script_6_3_a, blob_texture);
     run_texture_script(script_6_3_b, blob_sky_texture);
-    geosphere_levels = 3;
+    gen.geosphere_levels = 3;
     build_geosphere();
     Face* faces = blob_faces;
     for (int f = 0; f < BLOB_FACE_COUNT; ++f) faces[f] = {3 * f, 3 * f + 1, 3 * f + 2};
@@ -99,7 +99,7 @@ void rest_range(int32_t* low_y, int32_t* high_y, int32_t* low_z, int32_t* high_z
 // time alone: each is worked out once per frame for every y and z the rest
 // points hold, with the same expressions, so the same values.
 void morph_blob_extended() {
-    const long double t = scene_time;
+    const long double t = timeline.scene_time;
     constexpr int SPAN = 512;
     int32_t low_y, high_y, low_z, high_z;
     rest_range(&low_y, &high_y, &low_z, &high_z);
@@ -124,13 +124,13 @@ void morph_blob_extended() {
         if (tabled) {
             const long double* s = by_y[r.y - low_y];
             const int32_t x1 = trunc_i32((1 + s[0] / 3) * r.x);
-            blob_points[i] = {trunc_i32(x1 + 20 * s[1]), trunc_i32(r.y + 20 * by_z[r.z - low_z]),
+            blob.points[i] = {trunc_i32(x1 + 20 * s[1]), trunc_i32(r.y + 20 * by_z[r.z - low_z]),
                               trunc_i32(r.z + 10 * s[2])};
             continue;
         }
         const long double a = (r.y + t) * LPI;
         const int32_t x1 = trunc_i32((1 + std::sin(a / 60) / 3) * r.x);
-        blob_points[i] = {trunc_i32(x1 + 20 * std::sin(a / 80)),
+        blob.points[i] = {trunc_i32(x1 + 20 * std::sin(a / 80)),
                           trunc_i32(r.y + 20 * std::sin((r.z + t) * LPI / 65)),
                           trunc_i32(r.z + 10 * std::sin(a / 50))};
     }
@@ -154,8 +154,8 @@ Vec3i morphed(const Vec3i& r, long double t) {
 // The per-frame tables hold 1 + sin(a / 60) / 3, 20 sin(a / 80) and
 // 10 sin(a / 50) by rest y, and 20 sin((z + t) pi / 65) by rest z.
 void morph_blob_checked() {
-    const long double t = scene_time;
-    const Near nt = exact(scene_time), pi = exact(PI);
+    const long double t = timeline.scene_time;
+    const Near nt = exact(timeline.scene_time), pi = exact(PI);
     constexpr int SPAN = 512;
     int32_t low_y, high_y, low_z, high_z;
     rest_range(&low_y, &high_y, &low_z, &high_z);
@@ -178,11 +178,11 @@ void morph_blob_checked() {
             int32_t x1, x, y, z;
             if (trunc_near(s[0] * exact(r.x), x1) && trunc_near(exact(x1) + s[1], x) &&
                 trunc_near(exact(r.y) + by_z[r.z - low_z], y) && trunc_near(exact(r.z) + s[2], z)) {
-                blob_points[i] = {x, y, z};
+                blob.points[i] = {x, y, z};
                 continue;
             }
         }
-        blob_points[i] = morphed(r, t);
+        blob.points[i] = morphed(r, t);
     }
 }
 
@@ -195,23 +195,24 @@ void morph_blob() {
 
 void draw_blob() {
     draw_sphere_object(blob_sky_texture);
-    transform_points(blob_points, projected_points, angle_x, angle_y, angle_z, blob_vertex_count,
-                     1.0f, 1.0f);
-    transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z,
-                     blob_vertex_count, 1.0f, 1.0f);
-    sort_faces(blob_faces, BLOB_FACE_COUNT, projected_points, sort_items, sort_scratch);
+    transform_points(blob.points, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, blob_vertex_count, 1.0f, 1.0f);
+    transform_points(engine.vertex_normals, engine.projected_normals, timeline.angle_x,
+                     timeline.angle_y, timeline.angle_z, blob_vertex_count, 1.0f, 1.0f);
+    sort_faces(blob_faces, BLOB_FACE_COUNT, engine.projected_points, engine.sort_items,
+               engine.sort_scratch);
     for (int j = 0; j < BLOB_FACE_COUNT; ++j) {
-        const Face& face = blob_faces[sort_scratch[j].id];
+        const Face& face = blob_faces[engine.sort_scratch[j].id];
         const int32_t corners[3] = {face.a, face.b, face.c};
         for (int k = 0; k < 3; ++k) {
-            const Vec3i& p = projected_points[corners[k]];
-            const Vec3i& n = projected_normals[corners[k]];
+            const Vec3i& p = engine.projected_points[corners[k]];
+            const Vec3i& n = engine.projected_normals[corners[k]];
             const Vec3i& rest = blob_rest_points[corners[k]];
             // The ball sits 35 pixels left of centre, clear of the emblem.
-            dual_tex_triangle[k] = {p.x + 125,    p.y + 100, rest.x + 128,
-                                    rest.y + 128, n.x + 128, n.y + 128};
+            engine.dual_tex_triangle[k] = {p.x + 125,    p.y + 100, rest.x + 128,
+                                           rest.y + 128, n.x + 128, n.y + 128};
         }
-        const int32_t turn = screen_winding(dual_tex_triangle);
+        const int32_t turn = screen_winding(engine.dual_tex_triangle);
         if (turn <= 0) continue;
         draw_dual_textured_triangle(blob_texture, glow_texture, 1);
     }
@@ -220,8 +221,8 @@ void draw_blob() {
 void blob_flash_cue(uint16_t pos, int& next_cue) {
     if (next_cue >= 0 &&
         next_cue<BLOB_FLASH_COUNT&& static_cast<int32_t>(pos)> blob_flash_cues[next_cue]) {
-        fade_rate = -6;
-        fade_level = 175 + 20 * next_cue; // ever stronger: 175 up to 255
+        timing.fade_rate = -6;
+        timing.fade_level = 175 + 20 * next_cue; // ever stronger: 175 up to 255
         ++next_cue;
     }
 }
@@ -230,7 +231,7 @@ void draw_side_logo(float time) {
     const int32_t dim =
         trunc_i32(63 * std::sin((static_cast<long double>(time) + 12.0) * LPI / 12.0) + 64.0);
     for (int r = 0; r < SIDE_LOGO_H; ++r) {
-        uint8_t* row = reinterpret_cast<uint8_t*>(&frame_buffer[(5 + r) * 320 + 241]);
+        uint8_t* row = reinterpret_cast<uint8_t*>(&frame.buffer[(5 + r) * 320 + 241]);
         for (int c = 0; c < SIDE_LOGO_W; ++c) {
             const int32_t g = side_logo[r * SIDE_LOGO_W + c] - dim;
             if (g <= 0) continue; // the emblem only ever lightens
@@ -242,27 +243,24 @@ void draw_side_logo(float time) {
     }
 }
 
-void run_blob_scene() {
-    wait_for_position(BLOB_START);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_blob_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     int next_cue = 0;
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 60.0, 0.0));
         const uint16_t pos = music_position();
-        if (static_cast<int32_t>(pos) > BLOB_END) return;
+        if (static_cast<int32_t>(pos) > step.end) return;
         blob_flash_cue(pos, next_cue);
-        // Still last frame's scene_time (on the first frame, the coil's).
+        // Still last frame's timeline.scene_time (on the first frame, the coil's).
         morph_blob();
-        compute_vertex_normals(blob_faces, BLOB_FACE_COUNT, blob_points, blob_vertex_count);
-        angle_x = 0.0f;
-        angle_y = static_cast<float>(1.3 * static_cast<long double>(e));
-        angle_z = -16.0f;
-        scene_time = static_cast<float>(0.9 * static_cast<long double>(e));
+        compute_vertex_normals(blob_faces, BLOB_FACE_COUNT, blob.points, blob_vertex_count);
+        timeline.angle_x = 0.0f;
+        timeline.angle_y = static_cast<float>(1.3 * static_cast<long double>(e));
+        timeline.angle_z = -16.0f;
+        timeline.scene_time = static_cast<float>(0.9 * static_cast<long double>(e));
         draw_blob();
-        draw_side_logo(scene_time);
+        draw_side_logo(timeline.scene_time);
         standard_tail();
     }
 }

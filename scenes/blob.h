@@ -8,6 +8,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int BLOB_FACE_COUNT = 512;
 inline constexpr int BLOB_CORNER_COUNT = 3 * BLOB_FACE_COUNT;
 inline constexpr int BLOB_FLASH_COUNT = 5;
@@ -19,17 +21,22 @@ extern Face blob_faces[BLOB_FACE_COUNT];
 extern Vec3i blob_corners[BLOB_CORNER_COUNT];
 // Welded vertices; room for every corner, blob_vertex_count of them in use.
 extern Vec3i blob_rest_points[BLOB_CORNER_COUNT];
-extern Vec3i blob_points[BLOB_CORNER_COUNT];
 extern int32_t blob_vertex_count;
 extern const int16_t blob_flash_cues[BLOB_FLASH_COUNT];
 
+struct BlobState {
+    // The welded vertices as the wobble moves them.
+    Vec3i points[BLOB_CORNER_COUNT];
+};
+extern BlobState blob;
+
 void prepare_blob_scene();
-void run_blob_scene();
+void run_blob_scene(const ShowStep& step);
 
 // Merges equal points of blob_corners into blob_rest_points and points the
 // face entries (corner numbers until then) at them.
 void weld_blob_vertices();
-// Moves blob_rest_points into blob_points by scene_time. Both ways of doing
+// Moves blob_rest_points into blob.points by timeline.scene_time. Both ways of doing
 // it, for their comparison: in long double, and in double where that gives the
 // same ints for sure; morph_blob takes the second where long double is done in
 // software.
@@ -40,7 +47,7 @@ void draw_blob();
 
 // Fires the next white flash once pos has passed it, one per frame.
 void blob_flash_cue(uint16_t pos, int& next_cue);
-// Adds the emblem, dimmed by the pulse of time, into frame_buffer.
+// Adds the emblem, dimmed by the pulse of time, into frame.buffer.
 void draw_side_logo(float time);
 
 } // namespace vantor

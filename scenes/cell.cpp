@@ -10,6 +10,7 @@
 #include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
 #include "engine/transform.h"
@@ -20,11 +21,7 @@ namespace vantor {
 
 alignas(64) uint32_t cell_texture[256 * 256];
 alignas(64) uint32_t plane_texture[256 * 256];
-int32_t cell_face_count = 512;
-int32_t cell_mode = 0;
-
-Vec3i cell_points[CELL_POINTS];
-Face cell_faces[CELL_MAX_FACES];
+CellState cell;
 
 void prepare_cell_scene() {
     run_texture_script(script_6_11_a, cell_texture);
@@ -33,13 +30,13 @@ void prepare_cell_scene() {
 
 void build_flat_grid() {
     for (int r = 0; r <= 8; ++r)
-        for (int c = 0; c <= 8; ++c) grid_points[9 * r + c] = {80 * (c - 4), 80 * (r - 4), 0};
+        for (int c = 0; c <= 8; ++c) wave.grid_points[9 * r + c] = {80 * (c - 4), 80 * (r - 4), 0};
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
             const int cell = 8 * r + c;
             const int32_t tl = 9 * r + c, tr = tl + 1, bl = tl + 9, br = tl + 10;
-            grid_faces[2 * cell] = {tl, bl, br};
-            grid_faces[2 * cell + 1] = {br, tr, tl};
+            wave.grid_faces[2 * cell] = {tl, bl, br};
+            wave.grid_faces[2 * cell + 1] = {br, tr, tl};
         }
     }
 }
@@ -52,8 +49,8 @@ void build_cell_faces(float k) {
         for (int32_t s = 0; s < 16; ++s) {
             const int32_t a = 16 * m + s, b = a + 16, c = 16 * (m + 1) + (s + 1) % 16,
                           d = 16 * m + (s + 1) % 16;
-            cell_faces[n++] = {a, b, c};
-            cell_faces[n++] = {c, d, a};
+            cell.faces[n++] = {a, b, c};
+            cell.faces[n++] = {c, d, a};
         }
     }
 }
@@ -61,7 +58,7 @@ void build_cell_faces(float k) {
 int32_t cell_gap(float* k) {
     if (*k > 16.0f) *k = 16.0f;
     if (*k >= 8.0f) { // joined: ring 8 lands at x = 7 or 8
-        cell_face_count = 544;
+        cell.face_count = 544;
         return std::abs(trunc_i32(std::cos(25.1327408 / static_cast<long double>(*k)) * 75.0));
     }
     // Split: the balls drift apart as k falls.
@@ -72,10 +69,10 @@ int32_t cell_gap(float* k) {
 
 void build_cell_points_extended() {
     const long double p = PI;
-    const long double a = scene_time * p;
+    const long double a = timeline.scene_time * p;
     const int32_t oy = trunc_i32(std::sin(a / 96.0) * 60.0);
     const int32_t oz = trunc_i32(std::cos(a * 0.03125) * 30.0);
-    cell_face_count = 512;
+    cell.face_count = 512;
     float k = static_cast<float>(std::sin(a / 48.0) * 9.0 + 9.0);
     build_cell_faces(k);
     const int32_t d = cell_gap(&k);
@@ -86,13 +83,13 @@ void build_cell_points_extended() {
         const float mirrored_x = static_cast<float>(std::cos(theta) * (-75.0) - d - 8.0);
         for (int s = 0; s <= 15; ++s) {
             const long double phi = s * p * 0.125;
-            cell_points[16 * i + s] = {
+            cell.points[16 * i + s] = {
                 trunc_i32(x),
                 trunc_i32(static_cast<float>(std::cos(phi) * r) + static_cast<long double>(oy)),
                 trunc_i32(static_cast<float>(std::sin(phi) * r) + static_cast<long double>(oz))};
             // Ring 17 - i is ring i with x negated, each slot at its own angle.
             const long double phi2 = (15 - s) * p * 0.125;
-            cell_points[287 - (16 * i + s)] = {
+            cell.points[287 - (16 * i + s)] = {
                 trunc_i32(mirrored_x),
                 trunc_i32(static_cast<float>(std::cos(phi2) * r) + static_cast<long double>(oy)),
                 trunc_i32(static_cast<float>(std::sin(phi2) * r) + static_cast<long double>(oz))};
@@ -130,10 +127,10 @@ bool slot_angles_ready = false;
 // bounds leave open takes the long double way.
 void build_cell_points_checked() {
     const long double p = PI;
-    const long double a = scene_time * p;
+    const long double a = timeline.scene_time * p;
     const int32_t oy = trunc_i32(std::sin(a / 96.0) * 60.0);
     const int32_t oz = trunc_i32(std::cos(a * 0.03125) * 30.0);
-    cell_face_count = 512;
+    cell.face_count = 512;
     float k = static_cast<float>(std::sin(a / 48.0) * 9.0 + 9.0);
     build_cell_faces(k);
     const int32_t d = cell_gap(&k);
@@ -159,7 +156,7 @@ void build_cell_points_checked() {
         for (int s = 0; s <= 15; ++s) {
             // Ring 17 - i is ring i with x negated, each slot at its own angle.
             const int slots[2] = {s, 15 - s};
-            Vec3i* points[2] = {&cell_points[16 * i + s], &cell_points[287 - (16 * i + s)]};
+            Vec3i* points[2] = {&cell.points[16 * i + s], &cell.points[287 - (16 * i + s)]};
             const float xs[2] = {x, mirrored_x};
             for (int h = 0; h < 2; ++h) {
                 const SlotAngle& g = slot_angles[slots[h]];
@@ -181,47 +178,45 @@ void build_cell_points() {
 }
 
 void draw_cell() {
-    transform_points(cell_points, projected_points, angle_x, angle_y, angle_z, CELL_POINTS, 1.0f,
-                     1.0f);
-    sort_faces(cell_faces, cell_face_count, projected_points, sort_items, sort_scratch);
-    for (int j = 0; j < cell_face_count; ++j) {
-        const Face& f = cell_faces[sort_scratch[j].id];
+    transform_points(cell.points, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, CELL_POINTS, 1.0f, 1.0f);
+    sort_faces(cell.faces, cell.face_count, engine.projected_points, engine.sort_items,
+               engine.sort_scratch);
+    for (int j = 0; j < cell.face_count; ++j) {
+        const Face& f = cell.faces[engine.sort_scratch[j].id];
         set_current_face(f);
-        set_triangle_positions(projected_points);
+        set_triangle_positions(engine.projected_points);
         // The texture follows the untransformed shape, so it slides as the cell
         // deforms. No back-face test: in mode 1 the far side shows through.
-        set_triangle_texcoords(cell_points, 2.0f);
-        draw_textured_triangle(cell_texture, cell_mode);
+        set_triangle_texcoords(cell.points, 2.0f);
+        draw_textured_triangle(cell_texture, cell.mode);
     }
 }
 
-void run_cell_scene() {
+void run_cell_scene(const ShowStep& step) {
     build_flat_grid();
-    grid_face_count = 128;
-    grid_point_count = 81;
-    wait_for_position(0x2200);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -6;
+    wave.grid_face_count = 128;
+    wave.grid_point_count = 81;
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     const long double p = 3.1415926;
     for (;;) {
         const long double t = scene_elapsed(start, 65.0, 0.0);
         const uint16_t pos = music_position();
-        if (static_cast<int32_t>(pos) > 0x237E) return;
-        offset_x = offset_y = offset_z = 0.0f;
+        if (static_cast<int32_t>(pos) > step.end) return;
+        timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
         // The plane tilts with the previous frame's time.
-        const long double e = scene_time2 * p;
-        angle_x = static_cast<float>(std::sin(e / 18.0) * 16.0);
-        angle_y = static_cast<float>(std::sin(e / 14.0) * 14.0);
-        angle_z = static_cast<float>(std::sin(e * 0.0625) * 18.0);
+        const long double e = timeline.scene_time2 * p;
+        timeline.angle_x = static_cast<float>(std::sin(e / 18.0) * 16.0);
+        timeline.angle_y = static_cast<float>(std::sin(e / 14.0) * 14.0);
+        timeline.angle_z = static_cast<float>(std::sin(e * 0.0625) * 18.0);
         draw_grid(plane_texture); // the background: the image is not cleared
-        angle_x = static_cast<float>(std::sin(scene_time2 * p * 0.03125) * 95.0);
-        angle_y = static_cast<float>(t * 0.7);
-        angle_z = static_cast<float>(t * 0.4);
-        scene_time = static_cast<float>(t * 0.4);
-        scene_time2 = static_cast<float>(t * 0.2);
-        cell_mode = (pos & 8) ? 1 : 0;
+        timeline.angle_x = static_cast<float>(std::sin(timeline.scene_time2 * p * 0.03125) * 95.0);
+        timeline.angle_y = static_cast<float>(t * 0.7);
+        timeline.angle_z = static_cast<float>(t * 0.4);
+        timeline.scene_time = static_cast<float>(t * 0.4);
+        timeline.scene_time2 = static_cast<float>(t * 0.2);
+        cell.mode = (pos & 8) ? 1 : 0;
         build_cell_points();
         draw_cell();
         standard_tail();

@@ -6,19 +6,24 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 alignas(64) extern uint32_t cell_texture[256 * 256];
 alignas(64) extern uint32_t plane_texture[256 * 256];
 inline constexpr int CELL_POINTS = 288; // 18 rings of 16: point 16 ring + slot
 inline constexpr int CELL_MAX_FACES = 544;
-extern Vec3i cell_points[CELL_POINTS];
-extern Face cell_faces[CELL_MAX_FACES];
-extern int32_t cell_face_count;
-extern int32_t cell_mode; // blend mode of the cell: 0 opaque, 1 half-transparent
+struct CellState {
+    Vec3i points[CELL_POINTS];
+    Face faces[CELL_MAX_FACES];
+    int32_t face_count = 512;
+    int32_t mode = 0; // blend mode of the cell: 0 opaque, 1 half-transparent
+};
+extern CellState cell;
 
 void prepare_cell_scene();
-void run_cell_scene();
+void run_cell_scene(const ShowStep& step);
 void build_flat_grid();
-// The cell's points for scene_time. Both ways of doing it, for their
+// The cell's points for timeline.scene_time. Both ways of doing it, for their
 // comparison: in long double, and in double where that gives the same ints for
 // sure; build_cell_points takes the second where long double is done in
 // software.
@@ -29,7 +34,7 @@ void build_cell_points_checked();
 void build_cell_faces(float k);
 void draw_cell();
 // The gap d between the halves for curvature *k: joined (k >= 8, limited to 16;
-// cell_face_count 544) or split (k < 8, then *k becomes 8).
+// cell.face_count 544) or split (k < 8, then *k becomes 8).
 int32_t cell_gap(float* k);
 
 } // namespace vantor

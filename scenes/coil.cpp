@@ -7,9 +7,11 @@
 #include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
 #include "gen/effects.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "gen/texture_script.h"
 
@@ -18,23 +20,13 @@ namespace vantor {
 alignas(64) uint32_t coil_texture_a[256 * 256];
 alignas(64) uint32_t coil_texture_b[256 * 256];
 alignas(64) uint32_t coil_backdrop[256 * 256];
-Vec3i coil_points[COIL_POINT_COUNT];
-TexCoord coil_texcoords[COIL_POINT_COUNT];
+CoilState coil;
 Face coil_triangles[COIL_TRIANGLE_COUNT];
-float coil_radius = 30.0f;
-float coil_twist = 0.0f;
 const int16_t coil_shake_cues[COIL_CUE_COUNT] = {
     0x630, 0x636, 0x650, 0x670, 0x676, 0x710, 0x730, 0x750, 0x770, 0x800, 0x820, 0x826,
     0x840, 0x860, 0x866, 0x900, 0x920, 0x926, 0x940, 0x960, 0x966, 0x970, 0x976, 0x97C};
 
-namespace {
-constexpr int32_t COIL_START = 0x0600;
-constexpr int32_t COIL_END = 0x097E;
-} // namespace
-
 void prepare_coil_scene() {
-    coil_radius = 30.0f; // the program-start value, for a second run in one process
-    coil_twist = 0.0f;
     run_texture_script(script_6_2_a, coil_texture_a);
     run_texture_script(script_6_2_b, coil_texture_b);
     run_texture_script(script_6_2_c, coil_backdrop);
@@ -55,7 +47,7 @@ bool coil_rest_ready = false;
 // worked out once per ring and column rather than once per vertex: the same
 // expressions, so the same values.
 void build_coil_vertices_extended() {
-    const long double radius = coil_radius;
+    const long double radius = coil.radius;
     long double sin_b[COIL_AROUND], cos_b[COIL_AROUND];
     KEEP_LOOP
     for (int n = 0; n < COIL_AROUND; ++n) {
@@ -71,16 +63,16 @@ void build_coil_vertices_extended() {
                 coil_rest_y[COIL_AROUND * m + n] = trunc_i32(static_cast<float>(
                     (r * sin_b[n] + (static_cast<long double>(a) - HALF_PI) / TWO_PI * 650) * 0.7));
         }
-        const long double q = coil_twist * static_cast<long double>(a); // helix angle
+        const long double q = coil.twist * static_cast<long double>(a); // helix angle
         const long double sin_q = std::sin(q), cos_q = std::cos(q);
         // x = (r sin_q (1 + cos_b) + radius sin_q) 0.7, z the same with cos_q.
         const long double rs = r * sin_q, rc = r * cos_q;
         const long double qs = radius * sin_q, qc = radius * cos_q;
         for (int n = 0; n < COIL_AROUND; ++n) {
             const int i = COIL_AROUND * m + n;
-            coil_texcoords[i] = {9 * n, 16 * m};
+            coil.texcoords[i] = {9 * n, 16 * m};
             const long double around = 1 + cos_b[n];
-            coil_points[i] = {trunc_float_of_product_sum(rs, around, qs, 0.7), coil_rest_y[i],
+            coil.points[i] = {trunc_float_of_product_sum(rs, around, qs, 0.7), coil_rest_y[i],
                               trunc_float_of_product_sum(rc, around, qc, 0.7)};
         }
     }
@@ -100,7 +92,7 @@ bool coil_near_ready = false;
 void coil_ring_extended(int m, long double radius) {
     const float a = ring_angle[m];
     const long double r = 30 * std::sin(static_cast<long double>(a));
-    const long double q = coil_twist * static_cast<long double>(a);
+    const long double q = coil.twist * static_cast<long double>(a);
     const long double sin_q = std::sin(q), cos_q = std::cos(q);
     const long double rs = r * sin_q, rc = r * cos_q;
     const long double qs = radius * sin_q, qc = radius * cos_q;
@@ -109,7 +101,10 @@ void coil_ring_extended(int m, long double radius) {
         const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
         const long double around = 1 + std::cos(static_cast<long double>(b));
         const int i = COIL_AROUND * m + n;
-        coil_points[i] = {trunc_float_of_product_sum<false>(rs, around, qs, 0.7), coil_rest_y[i],
+        // The whole ring's, as the long double way writes them: after a
+        // restart the texture coordinates are zero until written.
+        coil.texcoords[i] = {9 * n, 16 * m};
+        coil.points[i] = {trunc_float_of_product_sum<false>(rs, around, qs, 0.7), coil_rest_y[i],
                           trunc_float_of_product_sum<false>(rc, around, qc, 0.7)};
     }
 }
@@ -137,7 +132,7 @@ void build_coil_vertices_checked() {
         coil_near_ready = true;
         return;
     }
-    const Near radius = exact(coil_radius), twist = exact(coil_twist), k = exact(0.7);
+    const Near radius = exact(coil.radius), twist = exact(coil.twist), k = exact(0.7);
     for (int m = 0; m < COIL_RINGS; ++m) {
         const Near q = twist * exact(ring_angle[m]);
         const Near sin_q = near_sin(q), cos_q = near_cos(q);
@@ -146,13 +141,13 @@ void build_coil_vertices_checked() {
         bool sure = true;
         for (int n = 0; n < COIL_AROUND && sure; ++n) {
             const int i = COIL_AROUND * m + n;
-            coil_texcoords[i] = {9 * n, 16 * m};
+            coil.texcoords[i] = {9 * n, 16 * m};
             float x = 0.0f, z = 0.0f;
             sure = float_near((rs * column_around[n] + qs) * k, x) &&
                    float_near((rc * column_around[n] + qc) * k, z);
-            if (sure) coil_points[i] = {trunc_i32_double(x), coil_rest_y[i], trunc_i32_double(z)};
+            if (sure) coil.points[i] = {trunc_i32_double(x), coil_rest_y[i], trunc_i32_double(z)};
         }
-        if (!sure) coil_ring_extended(m, static_cast<long double>(coil_radius));
+        if (!sure) coil_ring_extended(m, static_cast<long double>(coil.radius));
     }
 }
 
@@ -182,20 +177,21 @@ void build_coil_triangles() {
 }
 
 void draw_coil() {
-    transform_points(coil_points, projected_points, angle_x, angle_y, angle_z, COIL_POINT_COUNT,
-                     1.0f, 2.0f);
-    sort_faces(coil_triangles, COIL_TRIANGLE_COUNT, projected_points, sort_items, sort_scratch);
+    transform_points(coil.points, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, COIL_POINT_COUNT, 1.0f, 2.0f);
+    sort_faces(coil_triangles, COIL_TRIANGLE_COUNT, engine.projected_points, engine.sort_items,
+               engine.sort_scratch);
     for (int j = 0; j < COIL_TRIANGLE_COUNT; ++j) {
-        const int32_t t = sort_scratch[j].id;
+        const int32_t t = engine.sort_scratch[j].id;
         const Face& f = coil_triangles[t];
         set_current_face(f);
-        set_triangle_positions(projected_points);
+        set_triangle_positions(engine.projected_points);
         const int32_t corners[3] = {f.a, f.b, f.c};
         for (int k = 0; k < 3; ++k) {
-            tex_triangle[k].u = coil_texcoords[corners[k]].u;
-            tex_triangle[k].v = coil_texcoords[corners[k]].v;
+            engine.tex_triangle[k].u = coil.texcoords[corners[k]].u;
+            engine.tex_triangle[k].v = coil.texcoords[corners[k]].v;
         }
-        const int32_t turn = screen_winding(tex_triangle);
+        const int32_t turn = screen_winding(engine.tex_triangle);
         if (turn > 0) continue;
         // Bit 4 of the triangle number is the parity of its ring: alternate bands.
         draw_textured_triangle((t & 16) ? coil_texture_a : coil_texture_b, 0);
@@ -213,23 +209,23 @@ int32_t coil_backdrop_margin(float phase) {
 void coil_radius_step(uint16_t pos) {
     // Once per frame, whatever the frame's length.
     if ((pos & 63) >= 32) {
-        if (coil_radius < 45.0f) coil_radius = coil_radius + 2.0f;
+        if (coil.radius < 45.0f) coil.radius = coil.radius + 2.0f;
     } else {
-        if (coil_radius > 24.0f) coil_radius = coil_radius - 2.0f;
+        if (coil.radius > 24.0f) coil.radius = coil.radius - 2.0f;
     }
 }
 
 void coil_shake_cue(uint16_t pos, int& next_cue) {
     if (next_cue >= 0 &&
         next_cue<COIL_CUE_COUNT&& static_cast<int32_t>(pos)> coil_shake_cues[next_cue]) {
-        shake_level = shake_level + 25.0f;
+        timing.shake_level = timing.shake_level + 25.0f;
         ++next_cue;
     }
 }
 
 void draw_coil_thumbnail() {
     constexpr uint32_t frame_colour = 0xAFAFAFAF;
-    uint32_t* fb = frame_buffer;
+    uint32_t* fb = frame.buffer;
     for (int x = 237; x <= 318; ++x) {
         fb[148 * 320 + x] = frame_colour;
         fb[198 * 320 + x] = frame_colour;
@@ -244,12 +240,9 @@ void draw_coil_thumbnail() {
         for (int q = 0; q < 80; ++q) fb[(149 + r) * 320 + 238 + q] = fb[3 * r * 320 + 4 * q];
 }
 
-void run_coil_scene() {
-    shake_level = 4.0f;
-    wait_for_position(COIL_START);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -4;
+void run_coil_scene(const ShowStep& step) {
+    timing.shake_level = 4.0f;
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     // The wave starts at the previous frame's clock and the pulse follows the
     // phase the previous wave ended on.
@@ -259,10 +252,10 @@ void run_coil_scene() {
     int next_cue = 0;
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 45.0, 0.0));
-        if (static_cast<int32_t>(music_position()) > COIL_END) return;
-        angle_x = static_cast<float>(2.0 * e);
-        angle_z = static_cast<float>(0.7 * static_cast<long double>(e));
-        scene_time = static_cast<float>(0.5 * e);
+        if (static_cast<int32_t>(music_position()) > step.end) return;
+        timeline.angle_x = static_cast<float>(2.0 * e);
+        timeline.angle_z = static_cast<float>(0.7 * static_cast<long double>(e));
+        timeline.scene_time = static_cast<float>(0.5 * e);
 
         const int32_t glow = coil_glow_size(pulse_phase);
         const int32_t margin = coil_backdrop_margin(pulse_phase);
@@ -282,17 +275,17 @@ void run_coil_scene() {
         const uint16_t pos = music_position();
         coil_radius_step(pos);
         coil_shake_cue(pos, next_cue);
-        if (shake_level > 1.0f) shake_level = shake_level - 1.0f;
+        if (timing.shake_level > 1.0f) timing.shake_level = timing.shake_level - 1.0f;
 
-        coil_twist =
-            static_cast<float>(std::sin(scene_time * static_cast<long double>(PI) / 60) + 7.0);
+        coil.twist = static_cast<float>(
+            std::sin(timeline.scene_time * static_cast<long double>(PI) / 60) + 7.0);
         build_coil_vertices();
         draw_coil();
         draw_coil_thumbnail();
 
-        jitter_lines(frame_buffer);
-        if (fade_level != 0) fade_frame(fade_level, jitter_image, 1280);
-        present_frame(jitter_image, 1280);
+        jitter_lines(frame.buffer);
+        if (timing.fade_level != 0) fade_frame(timing.fade_level, gen.jitter_image, 1280);
+        present_frame(gen.jitter_image, 1280);
     }
 }
 

@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int COIL_AROUND = 8;
 inline constexpr int COIL_RINGS = 65;
 inline constexpr int COIL_POINT_COUNT = COIL_AROUND * COIL_RINGS;
@@ -22,17 +24,21 @@ struct TexCoord {
 alignas(64) extern uint32_t coil_texture_a[256 * 256]; // cyan
 alignas(64) extern uint32_t coil_texture_b[256 * 256]; // yellow
 alignas(64) extern uint32_t coil_backdrop[256 * 256];  // brown
-extern Vec3i coil_points[COIL_POINT_COUNT];
-extern TexCoord coil_texcoords[COIL_POINT_COUNT];
 extern Face coil_triangles[COIL_TRIANGLE_COUNT];
-extern float coil_radius; // 30 at program start, never reset
-extern float coil_twist;
 extern const int16_t coil_shake_cues[COIL_CUE_COUNT];
 
-void prepare_coil_scene();
-void run_coil_scene();
+struct CoilState {
+    Vec3i points[COIL_POINT_COUNT];
+    TexCoord texcoords[COIL_POINT_COUNT];
+    float radius = 30.0f;
+    float twist = 0.0f;
+};
+extern CoilState coil;
 
-// The coil's points for coil_radius and coil_twist. Both ways of doing it, for
+void prepare_coil_scene();
+void run_coil_scene(const ShowStep& step);
+
+// The coil's points for coil.radius and coil.twist. Both ways of doing it, for
 // their comparison: in long double, and in double where that gives the same
 // ints for sure; build_coil_vertices takes the second where long double is
 // done in software (after a first call the long double way).

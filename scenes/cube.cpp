@@ -6,6 +6,7 @@
 #include "core/numeric.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "gen/sprites.h"
 #include "gen/texture_script.h"
@@ -15,7 +16,7 @@ namespace vantor {
 alignas(64) uint32_t cube_band_texture[TEXTURE_TEXELS];
 alignas(64) uint32_t cube_sky_texture[TEXTURE_TEXELS];
 alignas(64) uint32_t cube_cap_texture[TEXTURE_TEXELS];
-Vec3i cube_points[CUBE_POINT_COUNT];
+CubeState cube;
 Face cube_triangles[CUBE_TRIANGLE_COUNT];
 
 namespace {
@@ -73,7 +74,7 @@ void build_cube_rest() {
 } // namespace
 
 void build_cube_vertices() {
-    const float s = static_cast<float>(0.7 * sinl(ld(scene_time) * PI * 0.03125) + 0.8);
+    const float s = static_cast<float>(0.7 * sinl(ld(timeline.scene_time) * PI * 0.03125) + 0.8);
     if (!cube_rest_ready) build_cube_rest();
     for (int k = 0; k < CUBE_POINT_COUNT; ++k) {
         const CubeRest& p = cube_rest[k];
@@ -83,7 +84,7 @@ void build_cube_vertices() {
         const int32_t y =
             p.dome ? trunc_i32(1.2 * ld(static_cast<float>(static_cast<double>(p.height) * s)))
                    : p.y;
-        cube_points[k] = {p.x, y, p.z};
+        cube.points[k] = {p.x, y, p.z};
     }
 }
 
@@ -100,17 +101,18 @@ void prepare_cube_scene() {
 }
 
 void draw_cube() {
-    transform_points(cube_points, projected_points, angle_x, angle_y, angle_z, CUBE_POINT_COUNT,
-                     1.0f, 1.0f);
-    transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z, CUBE_POINT_COUNT,
-                     1.0f, 1.0f);
-    sort_faces(cube_triangles, CUBE_TRIANGLE_COUNT, projected_points, sort_items, sort_scratch);
+    transform_points(cube.points, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, CUBE_POINT_COUNT, 1.0f, 1.0f);
+    transform_points(engine.vertex_normals, engine.projected_normals, timeline.angle_x,
+                     timeline.angle_y, timeline.angle_z, CUBE_POINT_COUNT, 1.0f, 1.0f);
+    sort_faces(cube_triangles, CUBE_TRIANGLE_COUNT, engine.projected_points, engine.sort_items,
+               engine.sort_scratch);
     for (int n = 0; n < CUBE_TRIANGLE_COUNT; ++n) {
-        const int t = sort_scratch[n].id;
+        const int t = engine.sort_scratch[n].id;
         const Face& f = cube_triangles[t];
         set_current_face(f);
-        set_triangle_positions(projected_points);
-        set_triangle_texcoords(projected_normals, 1.0f);
+        set_triangle_positions(engine.projected_points);
+        set_triangle_texcoords(engine.projected_normals, 1.0f);
         // No back-face test: the glassy band shows the cube's far faces through it.
         if (t < CUBE_FIRST_BAND || t > CUBE_LAST_BAND)
             draw_textured_triangle(cube_cap_texture, 0);
@@ -119,28 +121,25 @@ void draw_cube() {
     }
 }
 
-void run_cube_scene() {
-    wait_for_position(0x0C00);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_cube_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 43.0, 300.0));
-        if (static_cast<int32_t>(music_position()) > 0x0D7E) return;
-        offset_x = offset_y = offset_z = 0.0f;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
+        timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
         // The backdrop turns with the previous frame's angles and never drifts.
         draw_sphere_object(cube_sky_texture);
-        const ld t = scene_time; // the previous frame's
-        offset_x = static_cast<float>(28.0 * sinl(t * PI / 45.0));
-        offset_y = static_cast<float>(37.0 * sinl(t * PI / 40.0));
-        offset_z = static_cast<float>(40.0 * sinl(t * PI / 50.0));
-        angle_x = static_cast<float>(50.0 * sinl(t * PI / 48.0));
-        angle_y = static_cast<float>(1.3 * ld(e));
-        angle_z = static_cast<float>(0.8 * ld(e));
-        scene_time = static_cast<float>(0.5 * ld(e));
+        const ld t = timeline.scene_time; // the previous frame's
+        timeline.offset_x = static_cast<float>(28.0 * sinl(t * PI / 45.0));
+        timeline.offset_y = static_cast<float>(37.0 * sinl(t * PI / 40.0));
+        timeline.offset_z = static_cast<float>(40.0 * sinl(t * PI / 50.0));
+        timeline.angle_x = static_cast<float>(50.0 * sinl(t * PI / 48.0));
+        timeline.angle_y = static_cast<float>(1.3 * ld(e));
+        timeline.angle_z = static_cast<float>(0.8 * ld(e));
+        timeline.scene_time = static_cast<float>(0.5 * ld(e));
         build_cube_vertices();
-        compute_vertex_normals(cube_triangles, CUBE_TRIANGLE_COUNT, cube_points, CUBE_POINT_COUNT);
+        compute_vertex_normals(cube_triangles, CUBE_TRIANGLE_COUNT, cube.points, CUBE_POINT_COUNT);
         draw_cube();
         standard_tail();
     }

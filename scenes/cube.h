@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int CUBE_RINGS = 17;
 inline constexpr int CUBE_AROUND = 24;
 inline constexpr int CUBE_POINT_COUNT = CUBE_RINGS * CUBE_AROUND;              // 408
@@ -21,13 +23,17 @@ alignas(64) extern uint32_t cube_band_texture[TEXTURE_TEXELS];
 alignas(64) extern uint32_t cube_sky_texture[TEXTURE_TEXELS];
 // The flare, doubled in size, with red raised by 112.
 alignas(64) extern uint32_t cube_cap_texture[TEXTURE_TEXELS];
-extern Vec3i cube_points[CUBE_POINT_COUNT];
 extern Face cube_triangles[CUBE_TRIANGLE_COUNT];
 
-void prepare_cube_scene();
-void run_cube_scene();
+struct CubeState {
+    Vec3i points[CUBE_POINT_COUNT];
+};
+extern CubeState cube;
 
-// The points for the pole stretch of scene_time.
+void prepare_cube_scene();
+void run_cube_scene(const ShowStep& step);
+
+// The points for the pole stretch of timeline.scene_time.
 void build_cube_vertices();
 void build_cube_triangles();
 // Draws every triangle far to near, with no back-face test.

@@ -10,6 +10,7 @@
 #include "core/sure_trunc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
 #include "engine/transform.h"
@@ -21,11 +22,9 @@ namespace vantor {
 
 alignas(64) uint32_t ring_texture[256 * 256];
 alignas(64) uint32_t shell_texture[256 * 256];
-int32_t finale_sink = 0;
-int32_t ring_screen_x[RING_ENTRIES], ring_screen_y[RING_ENTRIES];
+FinaleState finale;
 
 namespace {
-float ring_x[RING_ENTRIES], ring_y[RING_ENTRIES], ring_z[RING_ENTRIES];
 constexpr int SHELL_POINTS = 289; // 17 x 17
 constexpr int SHELL_TRIANGLES = 512;
 Vec3i shell_points[SHELL_POINTS];
@@ -67,9 +66,9 @@ void build_ring_points() {
         for (int k = 0; k <= 32; ++k) {
             const long double angle = k * p * 0.0625;
             const int e = 33 * ring + k;
-            ring_x[e] = f32(std::cos(angle) * radius[ring]);
-            ring_y[e] = height[ring];
-            ring_z[e] = f32(std::sin(angle) * radius[ring]);
+            finale.ring_x[e] = f32(std::cos(angle) * radius[ring]);
+            finale.ring_y[e] = height[ring];
+            finale.ring_z[e] = f32(std::sin(angle) * radius[ring]);
         }
     }
 }
@@ -125,7 +124,7 @@ namespace {
 // steps or scale, perspective factor 1.
 void project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_y, float sin_z,
                         float cos_z) {
-    const float x = ring_x[e], y = ring_y[e], z = ring_z[e];
+    const float x = finale.ring_x[e], y = finale.ring_y[e], z = finale.ring_z[e];
     const float x1 = f32(static_cast<long double>(x) * cos_y + static_cast<long double>(z) * sin_y);
     const float z1 = f32(static_cast<long double>(z) * cos_y - static_cast<long double>(x) * sin_y);
     const float y2 =
@@ -136,12 +135,12 @@ void project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_
         f32(static_cast<long double>(x1) * cos_z - static_cast<long double>(y2) * sin_z);
     const float y3 =
         f32(static_cast<long double>(x1) * sin_z + static_cast<long double>(y2) * cos_z);
-    const float x4 = f32(static_cast<long double>(x3) + offset_x);
-    const float y4 = f32(static_cast<long double>(y3) + offset_y);
-    const float z4 = f32(static_cast<long double>(z2) + offset_z);
+    const float x4 = f32(static_cast<long double>(x3) + timeline.offset_x);
+    const float y4 = f32(static_cast<long double>(y3) + timeline.offset_y);
+    const float z4 = f32(static_cast<long double>(z2) + timeline.offset_z);
     const float depth = f32(800 - 3 * static_cast<long double>(z4));
-    ring_screen_x[e] = trunc_i32(static_cast<long double>(x4) * 800 / depth);
-    ring_screen_y[e] = trunc_i32(static_cast<long double>(y4) * 800 / depth);
+    finale.screen_x[e] = trunc_i32(static_cast<long double>(x4) * 800 / depth);
+    finale.screen_y[e] = trunc_i32(static_cast<long double>(y4) * 800 / depth);
 }
 
 // The same in double with bounds (core/sure_trunc.h): the products of floats
@@ -149,7 +148,8 @@ void project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_
 // the bounds leave open takes the long double way.
 bool project_ring_entry_checked(int e, float sin_x, float cos_x, float sin_y, float cos_y,
                                 float sin_z, float cos_z) {
-    const Near x = exact(ring_x[e]), y = exact(ring_y[e]), z = exact(ring_z[e]);
+    const Near x = exact(finale.ring_x[e]), y = exact(finale.ring_y[e]),
+               z = exact(finale.ring_z[e]);
     float x1, z1, y2, z2, x3, y3, x4, y4, z4, depth;
     int32_t sx, sy;
     if (!(float_near(x * exact(cos_y) + z * exact(sin_y), x1) &&
@@ -158,20 +158,20 @@ bool project_ring_entry_checked(int e, float sin_x, float cos_x, float sin_y, fl
           float_near(y * exact(sin_x) + exact(z1) * exact(cos_x), z2) &&
           float_near(exact(x1) * exact(cos_z) - exact(y2) * exact(sin_z), x3) &&
           float_near(exact(x1) * exact(sin_z) + exact(y2) * exact(cos_z), y3) &&
-          float_near(exact(x3) + exact(offset_x), x4) &&
-          float_near(exact(y3) + exact(offset_y), y4) &&
-          float_near(exact(z2) + exact(offset_z), z4) &&
+          float_near(exact(x3) + exact(timeline.offset_x), x4) &&
+          float_near(exact(y3) + exact(timeline.offset_y), y4) &&
+          float_near(exact(z2) + exact(timeline.offset_z), z4) &&
           float_near(exact(800) - exact(3) * exact(z4), depth) &&
           trunc_near(exact(x4) * exact(800) / exact(depth), sx) &&
           trunc_near(exact(y4) * exact(800) / exact(depth), sy)))
         return false;
-    ring_screen_x[e] = sx;
-    ring_screen_y[e] = sy;
+    finale.screen_x[e] = sx;
+    finale.screen_y[e] = sy;
     return true;
 }
 
 void set_corner(int k, int e, int32_t u, int32_t v) {
-    tex_triangle[k] = {ring_screen_x[e] + 160, ring_screen_y[e] + 100, u, v};
+    engine.tex_triangle[k] = {finale.screen_x[e] + 160, finale.screen_y[e] + 100, u, v};
 }
 
 } // namespace
@@ -182,28 +182,29 @@ template <bool Checked> void project_rings() {
     // an eighth of a period apart: four divisors, each the same expression.
     float divisor[4];
     for (int g = 0; g < 4; ++g)
-        divisor[g] =
-            f32(3 * std::sin((g * 8 + static_cast<long double>(scene_time)) * p * 0.03125) + 4);
+        divisor[g] = f32(
+            3 * std::sin((g * 8 + static_cast<long double>(timeline.scene_time)) * p * 0.03125) +
+            4);
     for (int i = 0; i < 32; ++i) {
         const float d = divisor[i & 3];
         if constexpr (Checked) {
             // Quotients of floats in double with bounds (core/sure_trunc.h).
             float x, y, z;
-            if (float_near(exact(ring_x[i]) / exact(d), x) &&
-                float_near(exact(ring_y[i]) / exact(d), y) &&
-                float_near(exact(ring_z[i]) / exact(d), z)) {
-                ring_x[100 + i] = x;
-                ring_y[100 + i] = y;
-                ring_z[100 + i] = z;
+            if (float_near(exact(finale.ring_x[i]) / exact(d), x) &&
+                float_near(exact(finale.ring_y[i]) / exact(d), y) &&
+                float_near(exact(finale.ring_z[i]) / exact(d), z)) {
+                finale.ring_x[100 + i] = x;
+                finale.ring_y[100 + i] = y;
+                finale.ring_z[100 + i] = z;
                 continue;
             }
         }
-        ring_x[100 + i] = f32(static_cast<long double>(ring_x[i]) / d);
-        ring_y[100 + i] = f32(static_cast<long double>(ring_y[i]) / d);
-        ring_z[100 + i] = f32(static_cast<long double>(ring_z[i]) / d);
+        finale.ring_x[100 + i] = f32(static_cast<long double>(finale.ring_x[i]) / d);
+        finale.ring_y[100 + i] = f32(static_cast<long double>(finale.ring_y[i]) / d);
+        finale.ring_z[100 + i] = f32(static_cast<long double>(finale.ring_z[i]) / d);
     }
-    const float ay = f32(angle_y * p / 128), ax = f32(angle_x * p / 128),
-                az = f32(angle_z * p / 128);
+    const float ay = f32(timeline.angle_y * p / 128), ax = f32(timeline.angle_x * p / 128),
+                az = f32(timeline.angle_z * p / 128);
     const float sin_x = f32(std::sin(static_cast<long double>(ax))),
                 cos_x = f32(std::cos(static_cast<long double>(ax)));
     const float sin_y = f32(std::sin(static_cast<long double>(ay))),
@@ -223,14 +224,15 @@ template void project_rings<true>();
 void draw_rings() {
     project_rings();
     for (int e = 100; e < RING_ENTRIES; ++e)
-        draw_glow_sprite(ring_screen_x[e] + 160, ring_screen_y[e] + 100, 20, 0, 1, 1, flare_sprite);
+        draw_glow_sprite(finale.screen_x[e] + 160, finale.screen_y[e] + 100, 20, 0, 1, 1,
+                         flare_sprite);
     for (int l = 0; l < 2; ++l) {
         for (int m = 0; m < 32; ++m) {
             const int e = 33 * l + m;
             set_corner(0, e, 16 * m, 128 * l);
             set_corner(1, e + 1, 16 * m + 16, 128 * l);
             set_corner(2, e + 34, 16 * m + 16, 128 * l + 128);
-            if (screen_winding(tex_triangle) >= 0) { // B is drawn or skipped with A
+            if (screen_winding(engine.tex_triangle) >= 0) { // B is drawn or skipped with A
                 draw_textured_triangle(ring_texture, 0);
                 set_corner(0, e, 16 * m, 128 * l);
                 set_corner(1, e + 33, 16 * m, 128 * l + 128);
@@ -239,10 +241,10 @@ void draw_rings() {
             }
             // The corner glow is drawn whether or not the quad was.
             if (l == 0)
-                draw_glow_sprite(ring_screen_x[e] + 160, ring_screen_y[e] + 100, 23, 0, 0, 0,
+                draw_glow_sprite(finale.screen_x[e] + 160, finale.screen_y[e] + 100, 23, 0, 0, 0,
                                  flare_sprite);
             else
-                draw_glow_sprite(ring_screen_x[e] + 160, ring_screen_y[e] + 100, 45, 0, 1, 8,
+                draw_glow_sprite(finale.screen_x[e] + 160, finale.screen_y[e] + 100, 45, 0, 1, 8,
                                  flare_sprite);
         }
     }
@@ -250,59 +252,58 @@ void draw_rings() {
 
 void draw_shell() {
     // Against the rings at twice their speed.
-    transform_points(shell_points, projected_points, angle_x, -2.0f * angle_y, angle_z,
-                     SHELL_POINTS, 1.0f, 1.0f);
-    sort_faces(shell_triangles, SHELL_TRIANGLES, projected_points, sort_items, sort_scratch);
+    transform_points(shell_points, engine.projected_points, timeline.angle_x,
+                     -2.0f * timeline.angle_y, timeline.angle_z, SHELL_POINTS, 1.0f, 1.0f);
+    sort_faces(shell_triangles, SHELL_TRIANGLES, engine.projected_points, engine.sort_items,
+               engine.sort_scratch);
     for (int j = 0; j < SHELL_TRIANGLES; ++j) {
-        const Face& f = shell_triangles[sort_scratch[j].id];
+        const Face& f = shell_triangles[engine.sort_scratch[j].id];
         const int32_t corners[3] = {f.a, f.b, f.c};
         for (int k = 0; k < 3; ++k) {
-            const Vec3i& s = projected_points[corners[k]];
-            tex_triangle[k] = {s.x + 160, s.y + 100, shell_u[corners[k]], shell_v[corners[k]]};
+            const Vec3i& s = engine.projected_points[corners[k]];
+            engine.tex_triangle[k] = {s.x + 160, s.y + 100, shell_u[corners[k]],
+                                      shell_v[corners[k]]};
         }
-        if (screen_winding(tex_triangle) > 0) continue;
+        if (screen_winding(engine.tex_triangle) > 0) continue;
         draw_textured_triangle(shell_texture, 0);
         for (int k = 0; k < 3; ++k) {
-            const Vec3i& s = projected_points[corners[k]];
+            const Vec3i& s = engine.projected_points[corners[k]];
             draw_glow_sprite(s.x + 160, s.y + 100, 3, 0, 1, 8, flare_sprite);
         }
     }
 }
 
-void run_finale_scene() {
-    ramp_rate = 0.0f;
-    ramp_level = 10000.0f;
-    wait_for_position(0x2400);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -6;
+void run_finale_scene(const ShowStep& step) {
+    timing.ramp_rate = 0.0f;
+    timing.ramp_level = 10000.0f;
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     const long double p = PI;
     for (;;) {
         const float e = f32(scene_elapsed(start, 42.0, 0.0));
         const uint16_t pos = music_position();
         if (pos < 256 || pos == NO_POSITION) return; // the song has wrapped
-        if (static_cast<int32_t>(pos) > 0x2660 && fade_white == 1) {
-            fade_white = 0; // fade to black, once
-            fade_level = 0;
-            fade_rate = 5;
+        if (static_cast<int32_t>(pos) > 0x2660 && timing.fade_white == 1) {
+            timing.fade_white = 0; // fade to black, once
+            timing.fade_level = 0;
+            timing.fade_rate = 5;
         }
         if (static_cast<int32_t>(pos) < 0x2600) {
-            finale_sink = 0;
+            finale.sink = 0;
         } else {
-            ramp_rate = 25.0f; // recede 25 units per nominal frame
-            finale_sink = trunc_i32(static_cast<long double>(ramp_level) - 10000.0);
+            timing.ramp_rate = 25.0f; // recede 25 units per nominal frame
+            finale.sink = trunc_i32(static_cast<long double>(timing.ramp_level) - 10000.0);
         }
-        const float t = scene_time; // the previous frame's
-        offset_x = f32(120 * std::cos(t * p * 0.00390625));
-        offset_y = f32(30 * std::sin(t * p / 96) + 40);
+        const float t = timeline.scene_time; // the previous frame's
+        timeline.offset_x = f32(120 * std::cos(t * p * 0.00390625));
+        timeline.offset_y = f32(30 * std::sin(t * p / 96) + 40);
         const long double s1 = std::sin(t * p * 0.015625);
-        offset_z = f32(90 * s1 + finale_sink);
-        angle_x = f32(6 * s1 - 20);
-        angle_y = e;
-        angle_z = 0.0f;
-        scene_time = e;
-        clear_image(frame_buffer);
+        timeline.offset_z = f32(90 * s1 + finale.sink);
+        timeline.angle_x = f32(6 * s1 - 20);
+        timeline.angle_y = e;
+        timeline.angle_z = 0.0f;
+        timeline.scene_time = e;
+        clear_image(frame.buffer);
         draw_rings();
         draw_shell(); // over the rings, without depth comparison
         standard_tail();

@@ -7,18 +7,27 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 alignas(64) extern uint32_t ring_texture[256 * 256];
 alignas(64) extern uint32_t shell_texture[256 * 256];
-extern int32_t finale_sink; // added to offset_z once the song nears its end
-// Where the ring entries (3 rings of 33, one unused, then 32 dots) land on the
-// screen, relative to its centre.
+// The ring entries: 3 rings of 33, one unused, then 32 dots.
 inline constexpr int RING_ENTRIES = 132;
-extern int32_t ring_screen_x[RING_ENTRIES], ring_screen_y[RING_ENTRIES];
+
+struct FinaleState {
+    int32_t sink = 0; // added to timeline.offset_z once the song nears its end
+    // The entries in space; the rings are placed by the precalculation, the
+    // dots every frame.
+    float ring_x[RING_ENTRIES], ring_y[RING_ENTRIES], ring_z[RING_ENTRIES];
+    // Where the entries land on the screen, relative to its centre.
+    int32_t screen_x[RING_ENTRIES], screen_y[RING_ENTRIES];
+};
+extern FinaleState finale;
 
 void prepare_finale_scene();
-void run_finale_scene();
+void run_finale_scene(const ShowStep& step);
 void build_ring_points();
-// Places the dots for scene_time and projects every ring entry with the shared
+// Places the dots for timeline.scene_time and projects every ring entry with the shared
 // angles and offsets: in long double, or (Checked) in double where that is sure
 // to give the same ints. draw_rings projects, then draws.
 template <bool Checked = SOFTWARE_LONG_DOUBLE> void project_rings();

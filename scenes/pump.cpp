@@ -6,6 +6,7 @@
 #include "core/numeric.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
 #include "gen/effects.h"
@@ -17,12 +18,10 @@ namespace vantor {
 alignas(64) uint32_t pump_texture[256 * 256];
 alignas(64) uint32_t pump_sky_texture[256 * 256];
 alignas(64) uint32_t glow_texture[256 * 256];
-Vec3i pump_points[PUMP_POINT_COUNT];
+PumpState pump;
 Face pump_triangles[PUMP_TRIANGLE_COUNT];
 
 namespace {
-constexpr int32_t PUMP_START = 0x1A00;
-constexpr int32_t PUMP_END = 0x1B7E;
 constexpr long double LPI = PI;
 } // namespace
 
@@ -94,14 +93,14 @@ void build_pump_points(float fx, float fy, float fz) {
     if (!pump_rest_ready) build_pump_rest();
     for (int k = 0; k < PUMP_POINT_COUNT; ++k) {
         const PumpRest& p = pump_rest[k];
-        pump_points[k] = {trunc_i32(cap(p.x, fx)), trunc_i32(cap(p.y, fy)),
+        pump.points[k] = {trunc_i32(cap(p.x, fx)), trunc_i32(cap(p.y, fy)),
                           trunc_i32(cap(p.z, fz))};
     }
 }
 
 void build_pump_vertices() {
     float fx, fy, fz;
-    pump_cap_factors(scene_time, fx, fy, fz);
+    pump_cap_factors(timeline.scene_time, fx, fy, fz);
     build_pump_points(fx, fy, fz);
 }
 
@@ -110,48 +109,46 @@ void build_pump_triangles() {
 }
 
 void draw_pump() {
-    transform_points(pump_points, projected_points, angle_x, angle_y, angle_z, PUMP_POINT_COUNT,
-                     1.0f, 1.0f);
-    transform_points(vertex_normals, projected_normals, angle_x, angle_y, angle_z, PUMP_POINT_COUNT,
-                     1.0f, 1.0f);
-    sort_faces(pump_triangles, PUMP_TRIANGLE_COUNT, projected_points, sort_items, sort_scratch);
+    transform_points(pump.points, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, PUMP_POINT_COUNT, 1.0f, 1.0f);
+    transform_points(engine.vertex_normals, engine.projected_normals, timeline.angle_x,
+                     timeline.angle_y, timeline.angle_z, PUMP_POINT_COUNT, 1.0f, 1.0f);
+    sort_faces(pump_triangles, PUMP_TRIANGLE_COUNT, engine.projected_points, engine.sort_items,
+               engine.sort_scratch);
     for (int j = 0; j < PUMP_TRIANGLE_COUNT; ++j) {
-        const Face& f = pump_triangles[sort_scratch[j].id];
+        const Face& f = pump_triangles[engine.sort_scratch[j].id];
         const int32_t corners[3] = {f.a, f.b, f.c};
         for (int k = 0; k < 3; ++k) {
-            const Vec3i& p = projected_points[corners[k]];
-            const Vec3i& n = projected_normals[corners[k]];
-            const Vec3i& rest = pump_points[corners[k]];
+            const Vec3i& p = engine.projected_points[corners[k]];
+            const Vec3i& n = engine.projected_normals[corners[k]];
+            const Vec3i& rest = pump.points[corners[k]];
             // The texture follows the untransformed points, so it stretches with
             // the caps; the glow follows the turned normals.
-            dual_tex_triangle[k] = {p.x + 160,        p.y + 100, 2 * rest.x + 128,
-                                    2 * rest.y + 128, n.x + 128, n.y + 128};
+            engine.dual_tex_triangle[k] = {p.x + 160,        p.y + 100, 2 * rest.x + 128,
+                                           2 * rest.y + 128, n.x + 128, n.y + 128};
         }
-        const int32_t turn = screen_winding(dual_tex_triangle);
+        const int32_t turn = screen_winding(engine.dual_tex_triangle);
         // Zero-area triangles at the poles pass and draw nothing.
         if (turn < 0) continue;
         draw_dual_textured_triangle(pump_texture, glow_texture, 1);
     }
 }
 
-void run_pump_scene() {
-    wait_for_position(PUMP_START);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -5;
+void run_pump_scene(const ShowStep& step) {
+    enter_step(step);
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start, 45.0, 200.0));
-        if (static_cast<int32_t>(music_position()) > PUMP_END) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         // The sky turns one frame behind the sphere: it uses last frame's angles.
         draw_sphere_object(pump_sky_texture);
-        angle_x = static_cast<float>(30 * std::sin(scene_time2 * LPI * 0.03125));
-        angle_y = e;
-        angle_z = static_cast<float>(0.6 * static_cast<long double>(e));
-        scene_time = static_cast<float>(0.8 * static_cast<long double>(e));
-        scene_time2 = static_cast<float>(0.5 * e);
+        timeline.angle_x = static_cast<float>(30 * std::sin(timeline.scene_time2 * LPI * 0.03125));
+        timeline.angle_y = e;
+        timeline.angle_z = static_cast<float>(0.6 * static_cast<long double>(e));
+        timeline.scene_time = static_cast<float>(0.8 * static_cast<long double>(e));
+        timeline.scene_time2 = static_cast<float>(0.5 * e);
         build_pump_vertices();
-        compute_vertex_normals(pump_triangles, PUMP_TRIANGLE_COUNT, pump_points, PUMP_POINT_COUNT);
+        compute_vertex_normals(pump_triangles, PUMP_TRIANGLE_COUNT, pump.points, PUMP_POINT_COUNT);
         draw_pump();
         standard_tail();
     }

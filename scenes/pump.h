@@ -8,6 +8,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int PUMP_AROUND = 16;
 inline constexpr int PUMP_RINGS = 17;
 inline constexpr int PUMP_POINT_COUNT = PUMP_AROUND * PUMP_RINGS;
@@ -17,14 +19,18 @@ alignas(64) extern uint32_t pump_texture[256 * 256];
 alignas(64) extern uint32_t pump_sky_texture[256 * 256];
 // The flare enlarged and softened into a texture; the blob uses it as well.
 alignas(64) extern uint32_t glow_texture[256 * 256];
-extern Vec3i pump_points[PUMP_POINT_COUNT];
 extern Face pump_triangles[PUMP_TRIANGLE_COUNT];
 
+struct PumpState {
+    Vec3i points[PUMP_POINT_COUNT];
+};
+extern PumpState pump;
+
 void prepare_pump_scene();
-void run_pump_scene();
+void run_pump_scene(const ShowStep& step);
 
 void build_glow_texture();
-// The cap factors of scene_time, then the points.
+// The cap factors of timeline.scene_time, then the points.
 void build_pump_vertices();
 // The points for given cap factors: coordinates beyond 54 from the centre are
 // scaled by the factor of their axis.

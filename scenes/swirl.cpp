@@ -7,6 +7,7 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gen/effects.h"
+#include "gen/gen_state.h"
 #include "gen/pixel_ops.h"
 #include "gen/sprites.h"
 #include "platform/platform.h"
@@ -14,7 +15,7 @@
 
 namespace vantor {
 
-float swirl_time = 0.0f;
+SwirlState swirl;
 uint8_t swirl_dim_table[256];
 int32_t ray_zoom_tables[RAY_LAYERS][SCREEN_PIXELS];
 uint8_t ray_divide_tables[RAY_LAYERS][RAY_DIVIDE_ENTRIES];
@@ -32,9 +33,6 @@ int32_t ray_columns[RAY_LAYERS][SCREEN_W];
 } // namespace
 
 void prepare_swirl_scene() {
-    // The count starts where the program starts it, also when the show is run
-    // again in the same process (offline).
-    swirl_time = 0.0f;
     for (int j = 0; j < 256; ++j)
         swirl_dim_table[j] = static_cast<uint8_t>(trunc_i32(ld(j) / 1.16));
     for (int layer = 0; layer < RAY_LAYERS; ++layer) {
@@ -61,7 +59,7 @@ void prepare_swirl_scene() {
 // the high half of the byte times 25 x 2260, with the values of
 // swirl_dim_table.
 void darken_swirl_picture() {
-    scale_colour_bytes<25 * 2260>(frame_buffer, SCREEN_PIXELS);
+    scale_colour_bytes<25 * 2260>(frame.buffer, SCREEN_PIXELS);
 }
 
 template <bool Checked>
@@ -103,7 +101,7 @@ template void swirl_glow_places<true>(uint8_t, float, int32_t*, int32_t*);
 
 void draw_swirl_glows(uint8_t variant) {
     int32_t xs[60], ys[60];
-    swirl_glow_places(variant, swirl_time, xs, ys);
+    swirl_glow_places(variant, swirl.time, xs, ys);
     for (int i = 0; i < 60; ++i) {
         const uint8_t blue_shift = static_cast<uint8_t>(variant == 0 ? (i & 1) : (i & 7));
         draw_glow_sprite(xs[i], ys[i], 25, static_cast<uint8_t>(i & 3), static_cast<uint8_t>(i & 2),
@@ -118,7 +116,7 @@ constexpr int ROW_BYTES = SCREEN_W * 4;
 
 // The pixels a layer samples for one output row.
 void gather_ray_row(uint32_t* out, int layer, int y) {
-    const uint32_t* source = frame_buffer + ray_rows[layer][y] * SCREEN_W;
+    const uint32_t* source = frame.buffer + ray_rows[layer][y] * SCREEN_W;
     const int32_t* column = ray_columns[layer];
     for (int x = 0; x < SCREEN_W; ++x) out[x] = source[column[x]];
 }
@@ -155,28 +153,29 @@ void draw_swirl_rays() {
         add_ray_layer<6554>(sum_bytes, layer_bytes);
         gather_ray_row(layer, 4, row);
         add_ray_layer<5042>(sum_bytes, layer_bytes);
-        uint32_t* out = echo_image + k;
+        uint32_t* out = tunnel.echo_image + k;
         for (int x = 0; x < SCREEN_W; ++x) out[x] = (out[x] & 0xFF000000u) | (sum[x] & 0x00FFFFFFu);
     }
 }
 
-void run_swirl_scene(uint8_t variant, int32_t start) {
-    shake_level = 1.0f;
-    wait_for_position(start);
+void run_swirl_scene(const ShowStep& step) {
+    const uint8_t variant = static_cast<uint8_t>(step.variant);
+    timing.shake_level = 1.0f;
+    enter_step(step);
     for (;;) {
         darken_swirl_picture();
         draw_swirl_glows(variant);
         draw_swirl_rays();
-        swirl_time = static_cast<float>(ld(swirl_time) + 1.0);
+        swirl.time = static_cast<float>(ld(swirl.time) + 1.0);
         // The rays of the last frame are drawn but never shown.
-        if (static_cast<int32_t>(music_position()) > start + 382) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         // Once per frame, whatever its length: the shake builds up faster on a
         // fast machine, and the frame timing lowers it again.
-        if (static_cast<int32_t>(music_position()) > start + 368 && shake_level < 20.0f)
-            shake_level = static_cast<float>(ld(shake_level) + 4.0);
-        jitter_lines(echo_image);
+        if (static_cast<int32_t>(music_position()) > step.start + 368 && timing.shake_level < 20.0f)
+            timing.shake_level = static_cast<float>(ld(timing.shake_level) + 4.0);
+        jitter_lines(tunnel.echo_image);
         wait_for_retrace();
-        present_frame(jitter_image, 1280);
+        present_frame(gen.jitter_image, 1280);
     }
 }
 

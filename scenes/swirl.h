@@ -9,30 +9,36 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int RAY_LAYERS = 5;
 // Layer 0's table also limits the sum of all layers (up to 398) to 255.
 inline constexpr int RAY_DIVIDE_ENTRIES = 512;
 
-// Frames drawn by both runs together; never reset between them.
-extern float swirl_time;
+struct SwirlState {
+    // Frames drawn by both runs together; not reset between them.
+    float time = 0.0f;
+};
+extern SwirlState swirl;
+
 extern uint8_t swirl_dim_table[256]; // j / 1.16
-// Entry k of layer L: the frame_buffer pixel that layer samples for output
+// Entry k of layer L: the frame.buffer pixel that layer samples for output
 // pixel k, the picture shrunk towards the centre by 1 + 1.2 L.
 extern int32_t ray_zoom_tables[RAY_LAYERS][SCREEN_PIXELS];
 // Entry j of layer L: min(255, j / (3L + 1)).
 extern uint8_t ray_divide_tables[RAY_LAYERS][RAY_DIVIDE_ENTRIES];
 
 void prepare_swirl_scene();
-// variant 0 or 1; start is the music position the run begins at.
-void run_swirl_scene(uint8_t variant, int32_t start);
+// The step's variant, 0 or 1, chooses the glows' wave.
+void run_swirl_scene(const ShowStep& step);
 
 // The steps of one frame, in the order the loop runs them. They stay calls: a
 // WebAssembly engine gives a function its optimised code from its next call
 // on, so work inlined into the scene's loop, which is called once, would run
 // in the baseline code all through the first run.
-[[gnu::noinline]] void darken_swirl_picture();            // frame_buffer through swirl_dim_table
-[[gnu::noinline]] void draw_swirl_glows(uint8_t variant); // the sixty glows at swirl_time
-[[gnu::noinline]] void draw_swirl_rays();                 // frame_buffer's rays into echo_image
+[[gnu::noinline]] void darken_swirl_picture();            // frame.buffer through swirl_dim_table
+[[gnu::noinline]] void draw_swirl_glows(uint8_t variant); // the sixty glows at swirl.time
+[[gnu::noinline]] void draw_swirl_rays(); // frame.buffer's rays into tunnel.echo_image
 // Where the sixty glows of a variant go at a time: in long double, or (Checked)
 // in double where that is sure to give the same ints.
 template <bool Checked = SOFTWARE_LONG_DOUBLE>

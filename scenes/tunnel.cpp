@@ -8,22 +8,17 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gen/effects.h"
+#include "gen/gen_state.h"
 #include "platform/platform.h"
 
 namespace vantor {
 
-alignas(64) uint32_t echo_image[320 * 200];
-TunnelStar tunnel_stars[TUNNEL_STAR_COUNT];
+TunnelState tunnel;
 int32_t tunnel_zoom_table[TUNNEL_ZOOM_ENTRIES];
-uint8_t tunnel_fade = 0;
-float tunnel_previous_time = 0.0f;
 const uint16_t tunnel_shake_cues[6] = {0x0300, 0x0340, 0x0400, 0x0440, 0x0500, 0x0540};
-uint8_t tunnel_cue_index = 0;
-uint8_t tunnel_frame_count = 0;
 
 namespace {
 
-constexpr int32_t TUNNEL_END = 0x057E;
 constexpr int32_t FADE_COUNTDOWN = 0x0555;
 
 inline uint32_t quarter(uint32_t p) {
@@ -33,16 +28,8 @@ inline uint32_t quarter(uint32_t p) {
 } // namespace
 
 void prepare_tunnel_scene() {
-    // The run starts from the program-start state even when the show is run a
-    // second time in one process.
-    std::memset(echo_image, 0, sizeof echo_image);
-    tunnel_fade = 0;
-    tunnel_previous_time = 0.0f;
-    tunnel_cue_index = 0;
-    tunnel_frame_count = 0;
-
     srand(1);
-    for (TunnelStar& star : tunnel_stars) {
+    for (TunnelStar& star : tunnel.stars) {
         const int32_t a = rand() % 360;
         const long double w = a * static_cast<long double>(PI) / 180;
         star.x = trunc_i32(std::sin(w) * 30.0);
@@ -59,7 +46,7 @@ void prepare_tunnel_scene() {
 
 void tunnel_add_pixel(int x, int y, uint8_t red_add, uint8_t green_add, uint8_t blue_add) {
     if (x < 0 || x >= 320 || y < 0 || y >= 200) return;
-    uint8_t* p = reinterpret_cast<uint8_t*>(&echo_image[y * 320 + x]);
+    uint8_t* p = reinterpret_cast<uint8_t*>(&tunnel.echo_image[y * 320 + x]);
     p[0] = fade_add_table[blue_add][p[0]];
     p[1] = fade_add_table[green_add][p[1]];
     p[2] = fade_add_table[red_add][p[2]];
@@ -72,16 +59,16 @@ alignas(64) static uint32_t tunnel_sums[320 * 200];
 
 void tunnel_zoom() {
     for (int s = 320; s < 199 * 320; ++s)
-        tunnel_sums[s] = quarter(echo_image[s - 1]) + quarter(echo_image[s + 1]) +
-                         quarter(echo_image[s + 320]) + quarter(echo_image[s - 320]);
+        tunnel_sums[s] = quarter(tunnel.echo_image[s - 1]) + quarter(tunnel.echo_image[s + 1]) +
+                         quarter(tunnel.echo_image[s + 320]) + quarter(tunnel.echo_image[s - 320]);
     // Outputs run backwards from row 199, which turns the picture by 180 degrees.
     for (int k = 0; k < TUNNEL_ZOOM_ENTRIES; ++k)
-        frame_buffer[199 * 320 - k] = tunnel_sums[tunnel_zoom_table[k]];
+        frame.buffer[199 * 320 - k] = tunnel_sums[tunnel_zoom_table[k]];
 }
 
 void tunnel_move_stars() {
     // Depths move once per frame, whatever the frame's length.
-    for (TunnelStar& star : tunnel_stars) {
+    for (TunnelStar& star : tunnel.stars) {
         if (star.depth >= 1) {
             const int px = star.x * 20 / star.depth + 160;
             const int py = star.y * 20 / star.depth + 100;
@@ -99,66 +86,66 @@ void tunnel_move_stars() {
 void tunnel_set_fade(uint16_t pos) {
     if (pos < FADE_COUNTDOWN) {
         const long double v =
-            std::sin(tunnel_previous_time * static_cast<long double>(PI) / 90.0) * 10.0 + 50.0;
-        tunnel_fade = static_cast<uint8_t>(trunc_i32(v));
-    } else if (tunnel_fade > 0) {
-        --tunnel_fade;
+            std::sin(tunnel.previous_time * static_cast<long double>(PI) / 90.0) * 10.0 + 50.0;
+        tunnel.fade = static_cast<uint8_t>(trunc_i32(v));
+    } else if (tunnel.fade > 0) {
+        --tunnel.fade;
     }
 }
 
 void tunnel_darken_echo() {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(echo_image);
-    const uint8_t f = tunnel_fade;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(tunnel.echo_image);
+    const uint8_t f = tunnel.fade;
     for (int i = 0; i < 320 * 200 * 4; ++i) bytes[i] = bytes[i] > f ? bytes[i] - f : 0;
 }
 
 void tunnel_blur() {
     // In place, so the left and upper neighbours already hold their new values.
-    uint32_t* p = frame_buffer;
+    uint32_t* p = frame.buffer;
     for (int i = 321; i < 199 * 320; ++i)
         p[i] = quarter(p[i - 1]) + quarter(p[i + 1]) + quarter(p[i - 320]) + quarter(p[i + 320]);
-    // Linear addressing runs past the image into echo_image for the last row.
+    // Linear addressing runs past the image into tunnel.echo_image for the last row.
     for (int i = 199 * 320; i < 200 * 320; ++i) {
-        const uint32_t right = i + 1 < 200 * 320 ? p[i + 1] : echo_image[0];
+        const uint32_t right = i + 1 < 200 * 320 ? p[i + 1] : tunnel.echo_image[0];
         p[i] = quarter(p[i - 1]) + quarter(right) + quarter(p[i - 320]) +
-               quarter(echo_image[i - 199 * 320]);
+               quarter(tunnel.echo_image[i - 199 * 320]);
     }
 }
 
 void tunnel_shake_cue(uint16_t pos) {
     // One cue per frame: a cue passed late fires on the next frames in turn.
-    if (tunnel_cue_index < 6 && pos > tunnel_shake_cues[tunnel_cue_index]) {
-        shake_level = 15.0f;
-        ++tunnel_cue_index;
+    if (tunnel.cue_index < 6 && pos > tunnel_shake_cues[tunnel.cue_index]) {
+        timing.shake_level = 15.0f;
+        ++tunnel.cue_index;
     }
 }
 
 void tunnel_decay_shake() {
-    if (tunnel_frame_count > 4 && shake_level > 1.0f) {
-        shake_level = shake_level - 1.0f;
-        tunnel_frame_count = 0;
+    if (tunnel.frame_count > 4 && timing.shake_level > 1.0f) {
+        timing.shake_level = timing.shake_level - 1.0f;
+        tunnel.frame_count = 0;
     }
-    ++tunnel_frame_count;
+    ++tunnel.frame_count;
 }
 
-void run_tunnel_scene() {
-    shake_level = 1.0f; // the first scene neither waits nor fades
+void run_tunnel_scene(const ShowStep& step) {
+    timing.shake_level = 1.0f; // the first scene neither waits nor fades
     const float start = static_cast<float>(clock_ticks());
     for (;;) {
         const float t = static_cast<float>(scene_elapsed(start, 36.0, 0.0));
-        if (static_cast<int32_t>(music_position()) > TUNNEL_END) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         tunnel_zoom();
-        std::memcpy(echo_image, frame_buffer, sizeof echo_image);
+        std::memcpy(tunnel.echo_image, frame.buffer, sizeof tunnel.echo_image);
         tunnel_move_stars();
         tunnel_set_fade(music_position());
-        tunnel_previous_time = t;
+        tunnel.previous_time = t;
         tunnel_darken_echo();
         tunnel_blur();
         tunnel_shake_cue(music_position());
         tunnel_decay_shake();
-        jitter_lines(frame_buffer);
+        jitter_lines(frame.buffer);
         wait_for_retrace();
-        present_frame(jitter_image, 1280);
+        present_frame(gen.jitter_image, 1280);
     }
 }
 

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int WASHER_RING_POINTS = 165; // 5 profile rings of 33
 inline constexpr int WASHER_POINTS = 229;      // then the 64 glows
 inline constexpr int WASHER_FIRST_GLOW = WASHER_RING_POINTS;
@@ -15,26 +17,30 @@ struct WasherPoint {
     float x, y, z;
 };
 
-// The script's texture with two inverted frames, whose insides receive the
-// halved picture every frame.
-alignas(64) extern uint32_t washer_texture[TEXTURE_TEXELS];
-extern WasherPoint washer_points[WASHER_POINTS];
-// Projected position relative to the image centre, and depth, of every point.
-extern int32_t washer_screen_x[WASHER_POINTS];
-extern int32_t washer_screen_y[WASHER_POINTS];
-extern int32_t washer_depth[WASHER_POINTS];
+struct WasherState {
+    // The script's texture with two inverted frames, whose insides receive
+    // the halved picture every frame.
+    alignas(64) uint32_t texture[TEXTURE_TEXELS];
+    // The ring's points from the precalculation, the glows' every frame.
+    WasherPoint points[WASHER_POINTS];
+    // Projected position relative to the image centre, and depth, of every point.
+    int32_t screen_x[WASHER_POINTS];
+    int32_t screen_y[WASHER_POINTS];
+    int32_t depth[WASHER_POINTS];
+};
+extern WasherState washer;
 
 void prepare_washer_scene();
-void run_washer_scene();
+void run_washer_scene(const ShowStep& step);
 
-// The glow points from scene_time and scene_time2. Both ways of doing it, for
+// The glow points from timeline.scene_time and timeline.scene_time2. Both ways of doing it, for
 // their comparison: in long double, and in double where that gives the same
 // floats for sure; update_washer_glows takes the second where long double is
 // done in software.
 void update_washer_glows();
 void update_washer_glows_extended();
 void update_washer_glows_checked();
-// Every point into washer_screen_x/y and washer_depth, with the shared angles
+// Every point into washer.screen_x/y and washer.depth, with the shared angles
 // and offsets.
 void project_washer_points();
 // Both ways of doing it, for their comparison: in long double, and in double

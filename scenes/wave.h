@@ -7,22 +7,27 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 inline constexpr int GRID_MAX_POINTS = 561;
 inline constexpr int GRID_MAX_FACES = 1024;
 
 // The grid draw_grid draws; the wave scene's 33x17 grid at load, the cell
 // scene's flat 9x9 plane later.
-extern Vec3i grid_points[GRID_MAX_POINTS];
-extern Face grid_faces[GRID_MAX_FACES];
-extern int32_t grid_point_count;
-extern int32_t grid_face_count;
+struct WaveState {
+    Vec3i grid_points[GRID_MAX_POINTS];
+    Face grid_faces[GRID_MAX_FACES];
+    int32_t grid_point_count = 561;
+    int32_t grid_face_count = 1024;
+};
+extern WaveState wave;
 
 alignas(64) extern uint32_t wave_texture[256 * 256];
 
 void prepare_wave_scene();
-void run_wave_scene();
+void run_wave_scene(const ShowStep& step);
 void build_wave_grid();
-// The heights of the grid for scene_time. Both ways of doing it, for their
+// The heights of the grid for timeline.scene_time. Both ways of doing it, for their
 // comparison: in long double, and in double where that gives the same ints for
 // sure; update_wave_heights takes the second where long double is done in
 // software.

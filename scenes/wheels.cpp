@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
 #include "engine/transform.h"
@@ -17,9 +18,8 @@ namespace vantor {
 
 alignas(64) uint32_t wheel_texture[256 * 256];
 alignas(64) uint32_t wheel_sky_texture[256 * 256];
-int32_t wheel_spread = 0;
+WheelsState wheels;
 
-Vec3i wheel_points[WHEEL_POINTS];
 Vec3i wheel_texcoords[WHEEL_POINTS];
 Face wheel_triangles[WHEEL_TRIANGLES];
 
@@ -51,8 +51,8 @@ void prepare_wheels_scene() {
 
 void build_wheel_vertices() {
     const long double p = PI;
-    const float spin = static_cast<float>(static_cast<long double>(scene_time) / 10.0);
-    const float distance = static_cast<float>(220.0 + static_cast<float>(wheel_spread));
+    const float spin = static_cast<float>(static_cast<long double>(timeline.scene_time) / 10.0);
+    const float distance = static_cast<float>(220.0 + static_cast<float>(wheels.spread));
     // The angle of a point follows i alone: its sine and cosine are worked out
     // once for all nine hoops (the same expressions, so the same values).
     long double cos_angle[16], sin_angle[16];
@@ -73,69 +73,69 @@ void build_wheel_vertices() {
             const int k = 16 * j + i;
             const long double out = static_cast<long double>(a) + distance;
             const long double in = static_cast<long double>(a) - distance;
-            wheel_points[k] = {trunc_i32(out), trunc_i32(b), trunc_i32(c)};
-            wheel_points[144 + k] = {trunc_i32(in), trunc_i32(b), trunc_i32(c)};
-            wheel_points[288 + k] = {trunc_i32(c), trunc_i32(-b), trunc_i32(out)};
-            wheel_points[432 + k] = {trunc_i32(c), trunc_i32(-b), trunc_i32(in)};
+            wheels.points[k] = {trunc_i32(out), trunc_i32(b), trunc_i32(c)};
+            wheels.points[144 + k] = {trunc_i32(in), trunc_i32(b), trunc_i32(c)};
+            wheels.points[288 + k] = {trunc_i32(c), trunc_i32(-b), trunc_i32(out)};
+            wheels.points[432 + k] = {trunc_i32(c), trunc_i32(-b), trunc_i32(in)};
         }
     }
 }
 
 void draw_wheels() {
-    transform_points(wheel_points, projected_points, angle_x, angle_y, angle_z, WHEEL_POINTS, 1.0f,
-                     1.0f);
-    sort_faces(wheel_triangles, WHEEL_TRIANGLES, projected_points, sort_items, sort_scratch);
+    transform_points(wheels.points, engine.projected_points, timeline.angle_x, timeline.angle_y,
+                     timeline.angle_z, WHEEL_POINTS, 1.0f, 1.0f);
+    sort_faces(wheel_triangles, WHEEL_TRIANGLES, engine.projected_points, engine.sort_items,
+               engine.sort_scratch);
     for (int j = 0; j < WHEEL_TRIANGLES; ++j) {
-        const Face& f = wheel_triangles[sort_scratch[j].id];
+        const Face& f = wheel_triangles[engine.sort_scratch[j].id];
         set_current_face(f);
-        set_triangle_positions(projected_points);
+        set_triangle_positions(engine.projected_points);
         set_triangle_texcoords(wheel_texcoords, 1.0f);
         // Triangles whose corners all lie more than 152 units in front of the
         // centre plane are too close to the eye to draw.
-        if (projected_points[f.a].z > 32920 && projected_points[f.b].z > 32920 &&
-            projected_points[f.c].z > 32920)
+        if (engine.projected_points[f.a].z > 32920 && engine.projected_points[f.b].z > 32920 &&
+            engine.projected_points[f.c].z > 32920)
             continue;
-        if (screen_winding(tex_triangle) > 0) continue;
+        if (screen_winding(engine.tex_triangle) > 0) continue;
         draw_textured_triangle(wheel_texture, 0);
     }
 }
 
-void run_wheels_scene(int variant, int32_t start) {
-    wait_for_position(start);
-    fade_white = 1;
-    fade_level = 255;
-    fade_rate = -6;
+void run_wheels_scene(const ShowStep& step) {
+    const int variant = step.variant;
+    enter_step(step);
     const float start_ticks = static_cast<float>(clock_ticks());
     const long double p = PI;
     for (;;) {
         const float e = static_cast<float>(scene_elapsed(start_ticks, 48.0, 0.0));
-        if (static_cast<int32_t>(music_position()) > start + 382) return;
+        if (static_cast<int32_t>(music_position()) > step.end) return;
         // Uses the previous frame's time and spread (on the very first frame,
         // what the previous scene left).
         build_wheel_vertices();
         if (variant == 0) {
-            angle_x = static_cast<float>(1.1 * static_cast<long double>(e));
-            angle_y = e;
-            angle_z = static_cast<float>(0.7 * static_cast<long double>(e));
+            timeline.angle_x = static_cast<float>(1.1 * static_cast<long double>(e));
+            timeline.angle_y = e;
+            timeline.angle_z = static_cast<float>(0.7 * static_cast<long double>(e));
         } else {
-            angle_x = 0.0f;
-            angle_y = e;
-            angle_z = 32.0f; // 45 degrees
+            timeline.angle_x = 0.0f;
+            timeline.angle_y = e;
+            timeline.angle_z = 32.0f; // 45 degrees
         }
-        scene_time = e;
-        offset_x = offset_y = offset_z = 0.0f;
+        timeline.scene_time = e;
+        timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
         draw_sphere_object(wheel_sky_texture);
         if (variant == 0) {
-            wheel_spread = trunc_i32(140 * std::sin((trunc_i32(scene_time) & 63) * p * 0.015625));
-            offset_x = static_cast<float>(130 * std::sin(scene_time * p / 96));
-            const long double s1 = std::sin(scene_time * p * 0.015625);
-            offset_y = static_cast<float>(100 * s1);
-            offset_z = static_cast<float>(190 * s1 - 450);
+            wheels.spread =
+                trunc_i32(140 * std::sin((trunc_i32(timeline.scene_time) & 63) * p * 0.015625));
+            timeline.offset_x = static_cast<float>(130 * std::sin(timeline.scene_time * p / 96));
+            const long double s1 = std::sin(timeline.scene_time * p * 0.015625);
+            timeline.offset_y = static_cast<float>(100 * s1);
+            timeline.offset_z = static_cast<float>(190 * s1 - 450);
         } else {
-            wheel_spread = 0;
-            offset_x = 141.0f;
-            offset_y = 142.0f;
-            offset_z = -10.0f;
+            wheels.spread = 0;
+            timeline.offset_x = 141.0f;
+            timeline.offset_y = 142.0f;
+            timeline.offset_z = -10.0f;
         }
         draw_wheels();
         standard_tail();

@@ -6,21 +6,27 @@
 
 namespace vantor {
 
+struct ShowStep;
+
 alignas(64) extern uint32_t wheel_texture[256 * 256];
 alignas(64) extern uint32_t wheel_sky_texture[256 * 256];
 inline constexpr int WHEEL_POINTS = 576; // 4 sections x 9 hoops x 16 around
 inline constexpr int WHEEL_TRIANGLES = 1024;
 // Point 144 section + 16 hoop + around; texcoords (32 hoop, 16 around, 0).
-extern Vec3i wheel_points[WHEEL_POINTS];
 extern Vec3i wheel_texcoords[WHEEL_POINTS];
 extern Face wheel_triangles[WHEEL_TRIANGLES];
-// Carried from the first run into the second.
-extern int32_t wheel_spread;
+
+struct WheelsState {
+    Vec3i points[WHEEL_POINTS];
+    // Carried from the first run into the second.
+    int32_t spread = 0;
+};
+extern WheelsState wheels;
 
 void prepare_wheels_scene();
-// variant 0: the cross tumbles far behind the centre and pulses; any other
-// value: it spins close to the eye.
-void run_wheels_scene(int variant, int32_t start);
+// The step's variant 0: the cross tumbles far behind the centre and pulses;
+// any other value: it spins close to the eye.
+void run_wheels_scene(const ShowStep& step);
 void build_wheel_vertices();
 void build_wheel_triangles();
 void draw_wheels();

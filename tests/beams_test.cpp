@@ -5,8 +5,10 @@
 #include "core/frame.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/transform.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "scenes/beams.h"
 #include "tests/scene_loop.h"
@@ -18,7 +20,7 @@ class BeamTest : public ::testing::Test {
   protected:
     void SetUp() override {
         build_disc_sprite();
-        geosphere_levels = 2;
+        gen.geosphere_levels = 2;
         build_geosphere();
         build_sphere_object();
         reset_frame_timing();
@@ -53,10 +55,10 @@ TEST_F(BeamTest, SphereObjectShrinksByOnePointFour) {
 TEST_F(BeamTest, DarkeningAndGradientTables) {
     prepare_beam_scene();
     const uint32_t sequence[] = {255, 182, 130, 92, 65, 46};
-    for (uint32_t& p : frame_buffer) p = 0x12FFFFFFu;
+    for (uint32_t& p : frame.buffer) p = 0x12FFFFFFu;
     for (size_t i = 1; i < std::size(sequence); ++i) {
         darken_beam_picture();
-        EXPECT_EQ(frame_buffer[31999], 0x12000000u | sequence[i] * 0x010101u) << i;
+        EXPECT_EQ(frame.buffer[31999], 0x12000000u | sequence[i] * 0x010101u) << i;
     }
     EXPECT_EQ(dim_table[7], 5);
     EXPECT_EQ(dim_table[1], 0);
@@ -75,37 +77,37 @@ TEST_F(BeamTest, BeamQuadFromTheLightPoint) {
     prepare_beam_scene();
     // A start point 40 units right of the light point: the width runs across
     // the beam, and every corner is truncated as a whole.
-    for (Vec3i& p : projected_points) p = {0, 0, 32768};
-    projected_points[3 * beam_faces[0]] = {40, 0, 32768};
+    for (Vec3i& p : engine.projected_points) p = {0, 0, 32768};
+    engine.projected_points[3 * beam_faces[0]] = {40, 0, 32768};
     compute_beams(0, 0);
-    EXPECT_EQ(beam_lengths[0], 40);
-    EXPECT_EQ(beam_bases[0].x, 40);
-    EXPECT_EQ(beam_bases[0].y, 0);
+    EXPECT_EQ(beams.lengths[0], 40);
+    EXPECT_EQ(beams.bases[0].x, 40);
+    EXPECT_EQ(beams.bases[0].y, 0);
     const BeamPoint expected[4] = {{40, -3}, {840, -89}, {839, 89}, {39, 3}};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(beam_quads[0][k].x, expected[k].x) << k;
-        EXPECT_EQ(beam_quads[0][k].y, expected[k].y) << k;
+        EXPECT_EQ(beams.quads[0][k].x, expected[k].x) << k;
+        EXPECT_EQ(beams.quads[0][k].y, expected[k].y) << k;
     }
     // Straight below the light point the ratio is taken as 0 too, so the beam
     // collapses to a sliver along its own length.
-    projected_points[3 * beam_faces[0]] = {0, 80, 32768};
+    engine.projected_points[3 * beam_faces[0]] = {0, 80, 32768};
     compute_beams(0, 0);
-    EXPECT_EQ(beam_lengths[0], 80);
+    EXPECT_EQ(beams.lengths[0], 80);
     const BeamPoint sliver[4] = {{0, 77}, {0, 1590}, {0, 1769}, {0, 82}};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(beam_quads[0][k].x, sliver[k].x) << k;
-        EXPECT_EQ(beam_quads[0][k].y, sliver[k].y) << k;
+        EXPECT_EQ(beams.quads[0][k].x, sliver[k].x) << k;
+        EXPECT_EQ(beams.quads[0][k].y, sliver[k].y) << k;
     }
 }
 
 TEST_F(BeamTest, CuesFromTheDimmedRestartToTheShrink) {
     prepare_beam_scene();
-    fade_white = 0;
-    fade_level = 0;
-    ramp_level = 0.0f;
+    timing.fade_white = 0;
+    timing.fade_level = 0;
+    timing.ramp_level = 0.0f;
     struct Step {
         int32_t pos;
-        float ramp_before; // ramp_level as the frame timing left it
+        float ramp_before; // timing.ramp_level as the frame timing left it
         bool ends;
         int stage;
         int32_t fade;
@@ -121,44 +123,39 @@ TEST_F(BeamTest, CuesFromTheDimmedRestartToTheShrink) {
         {6014, 0.0f, false, 2, 170, 0.0f}, {6015, 0.0f, true, 2, 170, 0.0f},
     };
     for (const Step& s : steps) {
-        ramp_level = s.ramp_before;
-        EXPECT_EQ(apply_beam_cues(s.pos), s.ends) << s.pos;
-        EXPECT_EQ(beam_stage, s.stage) << s.pos;
-        EXPECT_EQ(fade_level, s.fade) << s.pos;
-        EXPECT_FLOAT_EQ(sphere_scale_x, s.scale) << s.pos;
-        EXPECT_FLOAT_EQ(sphere_scale_y, s.scale) << s.pos;
+        timing.ramp_level = s.ramp_before;
+        EXPECT_EQ(apply_beam_cues(s.pos, 0x177E), s.ends) << s.pos;
+        EXPECT_EQ(beams.stage, s.stage) << s.pos;
+        EXPECT_EQ(timing.fade_level, s.fade) << s.pos;
+        EXPECT_FLOAT_EQ(beams.scale_x, s.scale) << s.pos;
+        EXPECT_FLOAT_EQ(beams.scale_y, s.scale) << s.pos;
     }
-    EXPECT_EQ(fade_rate, -18);
-    EXPECT_FLOAT_EQ(ramp_rate, 0.05f);
+    EXPECT_EQ(timing.fade_rate, -18);
+    EXPECT_FLOAT_EQ(timing.ramp_rate, 0.05f);
 }
 
 TEST_F(BeamTest, ShrunkToNothingDrawsNothing) {
     prepare_beam_scene();
-    clip_top = clip_left = 1;
-    clip_bottom = 199;
-    clip_right = 319;
-    clear_image(frame_buffer);
-    sphere_scale_x = sphere_scale_y = 0.0f;
-    angle_x = 20.0f;
-    scene_time = 40.0f;
+    timeline.clip_top = timeline.clip_left = 1;
+    timeline.clip_bottom = 199;
+    timeline.clip_right = 319;
+    clear_image(frame.buffer);
+    beams.scale_x = beams.scale_y = 0.0f;
+    timeline.angle_x = 20.0f;
+    timeline.scene_time = 40.0f;
     draw_beam_sphere();
-    EXPECT_EQ(std::count(std::begin(frame_buffer), std::end(frame_buffer), 0u), SCREEN_PIXELS);
+    EXPECT_EQ(std::count(std::begin(frame.buffer), std::end(frame.buffer), 0u), SCREEN_PIXELS);
 
-    sphere_scale_x = sphere_scale_y = 1.0f;
+    beams.scale_x = beams.scale_y = 1.0f;
     draw_beam_sphere();
-    EXPECT_LT(std::count(std::begin(frame_buffer), std::end(frame_buffer), 0u), SCREEN_PIXELS);
+    EXPECT_LT(std::count(std::begin(frame.buffer), std::end(frame.buffer), 0u), SCREEN_PIXELS);
     reset_timeline_state();
 }
 
 // The first frames of the scene from a fresh start-up, inside the clip window
 // the timeline sets for it, as a regression check.
 TEST(BeamRun, FirstFramesAsRecorded) {
-    const SceneRecording rec = record_scene(60, 6, [] {
-        clip_top = clip_left = 1;
-        clip_bottom = 199;
-        clip_right = 319;
-        run_beam_scene();
-    });
+    const SceneRecording rec = record_scene(60, 6, [] { run_step(7); });
     const std::vector<uint64_t> expected = {0x5cd09c377eb3e383u, 0xf0ef1908004c9220u,
                                             0x163e41fb4bf48577u, 0x5d9775fdec5fbecbu,
                                             0x6ac89b9178eb745du, 0x4d496fbb92a0a26fu};

@@ -68,43 +68,43 @@ TEST_F(BlobTest, EqualCornersAreWeldedToTheFirstOfThem) {
 }
 
 TEST_F(BlobTest, FlashesGrowStrongerOnePerFrame) {
-    const int32_t saved_level = fade_level, saved_rate = fade_rate;
+    const int32_t saved_level = timing.fade_level, saved_rate = timing.fade_rate;
     int next = 0;
-    fade_level = 0;
+    timing.fade_level = 0;
     blob_flash_cue(0x0B60, next); // not past the first cue
     EXPECT_EQ(next, 0);
-    EXPECT_EQ(fade_level, 0);
+    EXPECT_EQ(timing.fade_level, 0);
     // Every cue passed at once: they still come one a frame.
     for (int level : {175, 195, 215, 235, 255}) {
-        fade_rate = 0;
+        timing.fade_rate = 0;
         blob_flash_cue(0x0B7F, next);
-        EXPECT_EQ(fade_level, level);
-        EXPECT_EQ(fade_rate, -6);
+        EXPECT_EQ(timing.fade_level, level);
+        EXPECT_EQ(timing.fade_rate, -6);
     }
-    fade_level = 7;
+    timing.fade_level = 7;
     blob_flash_cue(0x0B7F, next);
     EXPECT_EQ(next, 5);
-    EXPECT_EQ(fade_level, 7);
-    fade_level = saved_level;
-    fade_rate = saved_rate;
+    EXPECT_EQ(timing.fade_level, 7);
+    timing.fade_level = saved_level;
+    timing.fade_rate = saved_rate;
 }
 
 TEST_F(BlobTest, MorphAtRestTimeSwaysTheBall) {
-    const float saved = scene_time;
-    scene_time = 0.0f;
+    const float saved = timeline.scene_time;
+    timeline.scene_time = 0.0f;
     morph_blob();
     // Vertex 0 at (66, 0, 0): A = 0, so only the y wave moves it.
-    EXPECT_EQ(blob_points[0].x, 66);
-    EXPECT_EQ(blob_points[0].y, 0);
-    EXPECT_EQ(blob_points[0].z, 0);
+    EXPECT_EQ(blob.points[0].x, 66);
+    EXPECT_EQ(blob.points[0].y, 0);
+    EXPECT_EQ(blob.points[0].z, 0);
     for (int i = 0; i < blob_vertex_count; ++i) {
-        const Vec3i& p = blob_points[i];
+        const Vec3i& p = blob.points[i];
         const Vec3i& r = blob_rest_points[i];
         EXPECT_LE(std::abs(p.x), std::abs(r.x) * 4 / 3 + 21);
         EXPECT_LE(std::abs(p.y - r.y), 20);
         EXPECT_LE(std::abs(p.z - r.z), 10);
     }
-    scene_time = saved;
+    timeline.scene_time = saved;
 }
 
 TEST(SideLogo, IsAGreyEmblemOnBlack) {
@@ -123,18 +123,18 @@ TEST(SideLogo, IsAGreyEmblemOnBlack) {
 }
 
 TEST_F(BlobTest, EmblemOnlyEverLightensItsColumn) {
-    for (int i = 0; i < SCREEN_PIXELS; ++i) frame_buffer[i] = 0x80402010u + (i & 0x0F0F0F);
+    for (int i = 0; i < SCREEN_PIXELS; ++i) frame.buffer[i] = 0x80402010u + (i & 0x0F0F0F);
     uint32_t before[SCREEN_PIXELS];
-    std::memcpy(before, frame_buffer, sizeof before);
+    std::memcpy(before, frame.buffer, sizeof before);
     // Time 6: the pulse is brightest (M = 1); time 18: darkest (M = 126, as
     // the short pi keeps the sine below 1).
     for (float time : {6.0f, 18.0f}) {
-        std::memcpy(frame_buffer, before, sizeof before);
+        std::memcpy(frame.buffer, before, sizeof before);
         draw_side_logo(time);
         const int dim = time == 6.0f ? 1 : 126;
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
-                const uint32_t a = before[y * 320 + x], b = frame_buffer[y * 320 + x];
+                const uint32_t a = before[y * 320 + x], b = frame.buffer[y * 320 + x];
                 const bool inside = y >= 5 && y < 194 && x >= 241 && x < 305;
                 const int g = inside ? std::max(0, side_logo[(y - 5) * 64 + x - 241] - dim) : 0;
                 for (int s = 0; s < 32; s += 8) {

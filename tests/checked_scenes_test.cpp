@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/timeline.h"
+#include "engine/engine_state.h"
 #include "scenes/beams.h"
 #include "scenes/blob.h"
 #include "scenes/cell.h"
@@ -26,12 +27,12 @@ class CheckedScenes : public ::testing::Test {
   protected:
     void SetUp() override {
         test::precalculate_scenes_once();
-        saved_time = scene_time;
-        saved_time2 = scene_time2;
+        saved_time = timeline.scene_time;
+        saved_time2 = timeline.scene_time2;
     }
     void TearDown() override {
-        scene_time = saved_time;
-        scene_time2 = saved_time2;
+        timeline.scene_time = saved_time;
+        timeline.scene_time2 = saved_time2;
         reset_scene_state();
     }
     float saved_time = 0.0f, saved_time2 = 0.0f;
@@ -58,11 +59,11 @@ std::vector<float> scene_times(float per_frame, int frames) {
 TEST_F(CheckedScenes, BlobMorph) {
     int differ = 0;
     for (const float t : scene_times(0.9f, 1200)) {
-        scene_time = t;
+        timeline.scene_time = t;
         morph_blob_extended();
-        std::vector<Vec3i> want(blob_points, blob_points + blob_vertex_count);
+        std::vector<Vec3i> want(blob.points, blob.points + blob_vertex_count);
         morph_blob_checked();
-        if (!same_points(blob_points, want.data(), blob_vertex_count) && ++differ < 5)
+        if (!same_points(blob.points, want.data(), blob_vertex_count) && ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
     }
     EXPECT_EQ(differ, 0);
@@ -71,12 +72,12 @@ TEST_F(CheckedScenes, BlobMorph) {
 TEST_F(CheckedScenes, CellPoints) {
     int differ = 0;
     for (const float t : scene_times(0.4f * 65 / 60, 1200)) {
-        scene_time = t;
+        timeline.scene_time = t;
         build_cell_points_extended();
-        std::vector<Vec3i> want(cell_points, cell_points + CELL_POINTS);
-        const int32_t faces = cell_face_count;
+        std::vector<Vec3i> want(cell.points, cell.points + CELL_POINTS);
+        const int32_t faces = cell.face_count;
         build_cell_points_checked();
-        if ((!same_points(cell_points, want.data(), CELL_POINTS) || cell_face_count != faces) &&
+        if ((!same_points(cell.points, want.data(), CELL_POINTS) || cell.face_count != faces) &&
             ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
     }
@@ -86,11 +87,11 @@ TEST_F(CheckedScenes, CellPoints) {
 TEST_F(CheckedScenes, WaveHeights) {
     int differ = 0;
     for (const float t : scene_times(0.4f, 1200)) {
-        scene_time = t;
+        timeline.scene_time = t;
         update_wave_heights_extended();
-        std::vector<Vec3i> want(grid_points, grid_points + 561);
+        std::vector<Vec3i> want(wave.grid_points, wave.grid_points + 561);
         update_wave_heights_checked();
-        if (!same_points(grid_points, want.data(), 561) && ++differ < 5)
+        if (!same_points(wave.grid_points, want.data(), 561) && ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
     }
     EXPECT_EQ(differ, 0);
@@ -99,22 +100,22 @@ TEST_F(CheckedScenes, WaveHeights) {
 // Twists as the scene's sine gives them (6 to 8) and far beyond, with every
 // radius the pulse steps through.
 TEST_F(CheckedScenes, CoilVertices) {
-    const float saved_radius = coil_radius, saved_twist = coil_twist;
+    const float saved_radius = coil.radius, saved_twist = coil.twist;
     build_coil_vertices_checked(); // the first call keeps what never changes
     int differ = 0;
     for (int k = 0; k < 3000; ++k) {
-        coil_twist = k < 2000 ? static_cast<float>(std::sin(k * 0.0031) + 7.0)
+        coil.twist = k < 2000 ? static_cast<float>(std::sin(k * 0.0031) + 7.0)
                               : static_cast<float>(-60.0 + 0.061 * k);
-        coil_radius = static_cast<float>(20 + 2 * (k % 14));
+        coil.radius = static_cast<float>(20 + 2 * (k % 14));
         build_coil_vertices_extended();
-        std::vector<Vec3i> want(coil_points, coil_points + COIL_POINT_COUNT);
+        std::vector<Vec3i> want(coil.points, coil.points + COIL_POINT_COUNT);
         build_coil_vertices_checked();
-        if (!same_points(coil_points, want.data(), COIL_POINT_COUNT) && ++differ < 5)
-            ADD_FAILURE() << "twist " << coil_twist << " radius " << coil_radius;
+        if (!same_points(coil.points, want.data(), COIL_POINT_COUNT) && ++differ < 5)
+            ADD_FAILURE() << "twist " << coil.twist << " radius " << coil.radius;
     }
     EXPECT_EQ(differ, 0);
-    coil_radius = saved_radius;
-    coil_twist = saved_twist;
+    coil.radius = saved_radius;
+    coil.twist = saved_twist;
     build_coil_vertices_extended();
 }
 
@@ -155,33 +156,33 @@ TEST_F(CheckedScenes, WasherProjection) {
     int differ = 0;
     for (int k = 0; k < 6000; ++k) {
         const double t = k < 4000 ? k * (k % 2 ? 53.0 / 50 : 53.0 / 60) : (k - 4000) * 0.7313;
-        scene_time = static_cast<float>(t * 1.2);
-        scene_time2 = static_cast<float>(t * 0.7);
+        timeline.scene_time = static_cast<float>(t * 1.2);
+        timeline.scene_time2 = static_cast<float>(t * 0.7);
         update_washer_glows_extended();
-        const std::vector<WasherPoint> glows(washer_points + WASHER_FIRST_GLOW,
-                                             washer_points + WASHER_POINTS);
+        const std::vector<WasherPoint> glows(washer.points + WASHER_FIRST_GLOW,
+                                             washer.points + WASHER_POINTS);
         update_washer_glows_checked();
-        if (std::memcmp(glows.data(), washer_points + WASHER_FIRST_GLOW,
+        if (std::memcmp(glows.data(), washer.points + WASHER_FIRST_GLOW,
                         sizeof(WasherPoint) * glows.size()) != 0 &&
             ++differ < 5)
             ADD_FAILURE() << "glows at time " << t;
-        const long double a = static_cast<long double>(scene_time) * PI, b = a * 0.015625;
-        offset_x = static_cast<float>(std::cos(b) * 26.0);
-        offset_y = static_cast<float>(std::sin(a / 48.0) * 10.0);
-        offset_z = static_cast<float>(std::sin(b) * 25.0 - 38.0);
+        const long double a = static_cast<long double>(timeline.scene_time) * PI, b = a * 0.015625;
+        timeline.offset_x = static_cast<float>(std::cos(b) * 26.0);
+        timeline.offset_y = static_cast<float>(std::sin(a / 48.0) * 10.0);
+        timeline.offset_z = static_cast<float>(std::sin(b) * 25.0 - 38.0);
         const float tilt = k < 4000 ? 6.0f : 60.0f;
-        angle_x =
-            static_cast<float>(std::sin(static_cast<long double>(scene_time2) * PI / 48.0) * tilt);
-        angle_y = static_cast<float>((k % 3 ? 1.5 : -1.5) * t);
-        angle_z = k < 4000 ? 0.0f : static_cast<float>(t * 0.37);
+        timeline.angle_x = static_cast<float>(
+            std::sin(static_cast<long double>(timeline.scene_time2) * PI / 48.0) * tilt);
+        timeline.angle_y = static_cast<float>((k % 3 ? 1.5 : -1.5) * t);
+        timeline.angle_z = k < 4000 ? 0.0f : static_cast<float>(t * 0.37);
         project_washer_points_extended();
-        std::vector<int32_t> want(washer_screen_x, washer_screen_x + WASHER_POINTS);
-        want.insert(want.end(), washer_screen_y, washer_screen_y + WASHER_POINTS);
-        want.insert(want.end(), washer_depth, washer_depth + WASHER_POINTS);
+        std::vector<int32_t> want(washer.screen_x, washer.screen_x + WASHER_POINTS);
+        want.insert(want.end(), washer.screen_y, washer.screen_y + WASHER_POINTS);
+        want.insert(want.end(), washer.depth, washer.depth + WASHER_POINTS);
         project_washer_points_checked();
-        std::vector<int32_t> got(washer_screen_x, washer_screen_x + WASHER_POINTS);
-        got.insert(got.end(), washer_screen_y, washer_screen_y + WASHER_POINTS);
-        got.insert(got.end(), washer_depth, washer_depth + WASHER_POINTS);
+        std::vector<int32_t> got(washer.screen_x, washer.screen_x + WASHER_POINTS);
+        got.insert(got.end(), washer.screen_y, washer.screen_y + WASHER_POINTS);
+        got.insert(got.end(), washer.depth, washer.depth + WASHER_POINTS);
         if (got != want && ++differ < 5) ADD_FAILURE() << "time " << t;
     }
     EXPECT_EQ(differ, 0);
@@ -197,16 +198,16 @@ TEST_F(CheckedScenes, BeamCorners) {
         const int32_t reach = k < 15000 ? 400 : 40000;
         for (int i = 0; i < BEAM_COUNT; ++i) {
             x = x * 1664525u + 1013904223u;
-            Vec3i& p = projected_points[3 * beam_faces[i]];
+            Vec3i& p = engine.projected_points[3 * beam_faces[i]];
             p.x = static_cast<int32_t>((x >> 8) % (2 * reach)) - reach;
             p.y = static_cast<int32_t>((x >> 3) % (2 * reach)) - reach;
         }
         const int32_t lx = k % 31 - 15, ly = (k / 31) % 31 - 15;
-        if (k % 7 == 0) projected_points[3 * beam_faces[k % BEAM_COUNT]].x = lx;
+        if (k % 7 == 0) engine.projected_points[3 * beam_faces[k % BEAM_COUNT]].x = lx;
         compute_beams<false>(lx, ly);
-        std::vector<BeamPoint> want(&beam_quads[0][0], &beam_quads[0][0] + 4 * BEAM_COUNT);
+        std::vector<BeamPoint> want(&beams.quads[0][0], &beams.quads[0][0] + 4 * BEAM_COUNT);
         compute_beams<true>(lx, ly);
-        if (std::memcmp(want.data(), beam_quads, sizeof beam_quads) != 0 && ++differ < 5)
+        if (std::memcmp(want.data(), beams.quads, sizeof beams.quads) != 0 && ++differ < 5)
             ADD_FAILURE() << "light point " << lx << "," << ly << " round " << k;
     }
     EXPECT_EQ(differ, 0);
@@ -239,21 +240,21 @@ TEST_F(CheckedScenes, FinaleRings) {
     for (int k = 0; k < 5000; ++k) {
         const float t = k < 3000 ? static_cast<float>(k * (k % 2 ? 42.0 / 50 : 42.0 / 60))
                                  : static_cast<float>((k - 3000) * 1.713);
-        scene_time = t;
+        timeline.scene_time = t;
         const long double p = PI;
-        offset_x = static_cast<float>(120 * std::cos(t * p * 0.00390625));
-        offset_y = static_cast<float>(30 * std::sin(t * p / 96) + 40);
+        timeline.offset_x = static_cast<float>(120 * std::cos(t * p * 0.00390625));
+        timeline.offset_y = static_cast<float>(30 * std::sin(t * p / 96) + 40);
         const long double s1 = std::sin(t * p * 0.015625);
-        offset_z = static_cast<float>(90 * s1 - (k % 5 == 0 ? 25 * (k % 400) : 0));
-        angle_x = static_cast<float>(6 * s1 - 20) * (k < 3000 ? 1.0f : 3.7f);
-        angle_y = t;
-        angle_z = k < 3000 ? 0.0f : t * 0.31f;
+        timeline.offset_z = static_cast<float>(90 * s1 - (k % 5 == 0 ? 25 * (k % 400) : 0));
+        timeline.angle_x = static_cast<float>(6 * s1 - 20) * (k < 3000 ? 1.0f : 3.7f);
+        timeline.angle_y = t;
+        timeline.angle_z = k < 3000 ? 0.0f : t * 0.31f;
         project_rings<false>();
-        std::vector<int32_t> want(ring_screen_x, ring_screen_x + RING_ENTRIES);
-        want.insert(want.end(), ring_screen_y, ring_screen_y + RING_ENTRIES);
+        std::vector<int32_t> want(finale.screen_x, finale.screen_x + RING_ENTRIES);
+        want.insert(want.end(), finale.screen_y, finale.screen_y + RING_ENTRIES);
         project_rings<true>();
-        std::vector<int32_t> got(ring_screen_x, ring_screen_x + RING_ENTRIES);
-        got.insert(got.end(), ring_screen_y, ring_screen_y + RING_ENTRIES);
+        std::vector<int32_t> got(finale.screen_x, finale.screen_x + RING_ENTRIES);
+        got.insert(got.end(), finale.screen_y, finale.screen_y + RING_ENTRIES);
         if (got != want && ++differ < 5) ADD_FAILURE() << "time " << t;
     }
     EXPECT_EQ(differ, 0);

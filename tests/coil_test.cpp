@@ -12,15 +12,15 @@ namespace {
 class CoilTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_radius = coil_radius;
-        saved_twist = coil_twist;
-        saved_shake = shake_level;
+        saved_radius = coil.radius;
+        saved_twist = coil.twist;
+        saved_shake = timing.shake_level;
         build_coil_vertices(); // each test may run in a process of its own
     }
     void TearDown() override {
-        coil_radius = saved_radius;
-        coil_twist = saved_twist;
-        shake_level = saved_shake;
+        coil.radius = saved_radius;
+        coil.twist = saved_twist;
+        timing.shake_level = saved_shake;
         build_coil_vertices();
     }
     float saved_radius = 0, saved_twist = 0, saved_shake = 0;
@@ -53,45 +53,45 @@ TEST_F(CoilTest, RadiusSwellsAndShrinksWithinItsLimits) {
         {24.0f, 0x061F, 24.0f, 24.0f}, {46.0f, 0x0640, 44.0f, 24.0f},
     };
     for (const Case& c : cases) {
-        coil_radius = c.radius;
+        coil.radius = c.radius;
         coil_radius_step(c.pos);
-        EXPECT_EQ(coil_radius, c.after_one) << c.radius << " at " << c.pos;
+        EXPECT_EQ(coil.radius, c.after_one) << c.radius << " at " << c.pos;
         for (int i = 0; i < 20; ++i) coil_radius_step(c.pos);
-        EXPECT_EQ(coil_radius, c.after_many) << c.radius << " at " << c.pos;
+        EXPECT_EQ(coil.radius, c.after_many) << c.radius << " at " << c.pos;
     }
 }
 
 TEST_F(CoilTest, AllShakeCuesFireWhenFramesKeepComing) {
-    shake_level = 0.0f;
+    timing.shake_level = 0.0f;
     int next = 0;
     for (int pos = 0x0600; pos <= 0x097E; ++pos) coil_shake_cue(static_cast<uint16_t>(pos), next);
     EXPECT_EQ(next, 24);
-    EXPECT_EQ(shake_level, 24 * 25.0f);
+    EXPECT_EQ(timing.shake_level, 24 * 25.0f);
 }
 
 TEST_F(CoilTest, CuesPassedTogetherFireOnConsecutiveFrames) {
-    shake_level = 0.0f;
+    timing.shake_level = 0.0f;
     int next = 0;
     coil_shake_cue(0x0630, next); // not past the first cue
     EXPECT_EQ(next, 0);
     coil_shake_cue(0x0651, next); // three cues passed at once
     coil_shake_cue(0x0651, next);
     EXPECT_EQ(next, 2);
-    EXPECT_EQ(shake_level, 50.0f);
+    EXPECT_EQ(timing.shake_level, 50.0f);
     coil_shake_cue(0x0651, next);
     coil_shake_cue(0x0651, next);
     EXPECT_EQ(next, 3);
-    EXPECT_EQ(shake_level, 75.0f);
+    EXPECT_EQ(timing.shake_level, 75.0f);
 }
 
 TEST_F(CoilTest, TubeClosesToAPointAtBothEnds) {
-    coil_radius = 30.0f;
-    coil_twist = 0.0f;
+    coil.radius = 30.0f;
+    coil.twist = 0.0f;
     build_coil_vertices();
     for (int n = 0; n < COIL_AROUND; ++n) {
         // 30 x 0.7 is a hair below 21 until it is stored as a float.
-        const Vec3i& first = coil_points[n];
-        const Vec3i& last = coil_points[64 * COIL_AROUND + n];
+        const Vec3i& first = coil.points[n];
+        const Vec3i& last = coil.points[64 * COIL_AROUND + n];
         EXPECT_EQ(first.x, 0);
         EXPECT_EQ(first.y, -113);
         EXPECT_EQ(first.z, 21);
@@ -100,17 +100,17 @@ TEST_F(CoilTest, TubeClosesToAPointAtBothEnds) {
         EXPECT_EQ(last.z, 21);
     }
     // The middle ring: 30 x (1 + cos 0) + 30 from the axis at b = 0.
-    const Vec3i& mid = coil_points[32 * COIL_AROUND];
+    const Vec3i& mid = coil.points[32 * COIL_AROUND];
     EXPECT_EQ(mid.x, 0);
     EXPECT_EQ(mid.y, 0);
     EXPECT_EQ(mid.z, 63);
 }
 
 TEST_F(CoilTest, TextureRunsAroundAndAlongTheTube) {
-    EXPECT_EQ(coil_texcoords[7].u, 63);
-    EXPECT_EQ(coil_texcoords[7].v, 0);
-    EXPECT_EQ(coil_texcoords[64 * 8 + 3].u, 27);
-    EXPECT_EQ(coil_texcoords[64 * 8 + 3].v, 1024);
+    EXPECT_EQ(coil.texcoords[7].u, 63);
+    EXPECT_EQ(coil.texcoords[7].v, 0);
+    EXPECT_EQ(coil.texcoords[64 * 8 + 3].u, 27);
+    EXPECT_EQ(coil.texcoords[64 * 8 + 3].v, 1024);
 }
 
 TEST_F(CoilTest, TrianglesAlternateTexturesRingByRing) {
@@ -134,14 +134,14 @@ TEST_F(CoilTest, TrianglesAlternateTexturesRingByRing) {
 }
 
 TEST_F(CoilTest, ThumbnailIsAFramedCopyOfTheUpperPicture) {
-    for (int i = 0; i < SCREEN_PIXELS; ++i) frame_buffer[i] = static_cast<uint32_t>(i);
+    for (int i = 0; i < SCREEN_PIXELS; ++i) frame.buffer[i] = static_cast<uint32_t>(i);
     draw_coil_thumbnail();
-    EXPECT_EQ(frame_buffer[148 * 320 + 237], 0xAFAFAFAFu);
-    EXPECT_EQ(frame_buffer[198 * 320 + 318], 0xAFAFAFAFu);
-    EXPECT_EQ(frame_buffer[170 * 320 + 237], 0xAFAFAFAFu);
-    EXPECT_EQ(frame_buffer[148 * 320 + 236], 148u * 320 + 236);
-    EXPECT_EQ(frame_buffer[149 * 320 + 238], 0u);
-    EXPECT_EQ(frame_buffer[197 * 320 + 317], 144u * 320 + 316); // r 48, q 79
+    EXPECT_EQ(frame.buffer[148 * 320 + 237], 0xAFAFAFAFu);
+    EXPECT_EQ(frame.buffer[198 * 320 + 318], 0xAFAFAFAFu);
+    EXPECT_EQ(frame.buffer[170 * 320 + 237], 0xAFAFAFAFu);
+    EXPECT_EQ(frame.buffer[148 * 320 + 236], 148u * 320 + 236);
+    EXPECT_EQ(frame.buffer[149 * 320 + 238], 0u);
+    EXPECT_EQ(frame.buffer[197 * 320 + 317], 144u * 320 + 316); // r 48, q 79
 }
 
 } // namespace

@@ -9,16 +9,16 @@ namespace vantor {
 namespace {
 
 const Vec3i& cube_point(int ring, int around) {
-    return cube_points[CUBE_AROUND * ring + around];
+    return cube.points[CUBE_AROUND * ring + around];
 }
 
 class CubeTest : public ::testing::Test {
   protected:
-    void TearDown() override { scene_time = 0.0f; }
+    void TearDown() override { timeline.scene_time = 0.0f; }
 };
 
 TEST_F(CubeTest, FlatFacesRoundedCornersAndTheEquatorRing) {
-    scene_time = 0.0f;
+    timeline.scene_time = 0.0f;
     build_cube_vertices();
     // The faces lie at 1.2 x 41 = 49 from the centre.
     EXPECT_EQ(cube_point(8, 0).x, 49);
@@ -31,7 +31,7 @@ TEST_F(CubeTest, FlatFacesRoundedCornersAndTheEquatorRing) {
 }
 
 TEST_F(CubeTest, PoleRingsCollapseToPoints) {
-    scene_time = 0.0f;
+    timeline.scene_time = 0.0f;
     build_cube_vertices();
     for (int j = 0; j < CUBE_AROUND; ++j) {
         EXPECT_EQ(cube_point(0, j).x, 0);
@@ -57,7 +57,7 @@ TEST_F(CubeTest, PoleRingsCollapseToPoints) {
     EXPECT_EQ(cube_triangles[767].c, 383);
 }
 
-// The pole stretch s = 0.7 sin(scene_time x pi / 32) + 0.8 moves the dome tips;
+// The pole stretch s = 0.7 sin(timeline.scene_time x pi / 32) + 0.8 moves the dome tips;
 // below s = 0.64 they sink inside the flat faces at 49.
 TEST_F(CubeTest, DomesPumpWithThePoleStretch) {
     struct Case {
@@ -71,7 +71,7 @@ TEST_F(CubeTest, DomesPumpWithThePoleStretch) {
         {-2.5f, 48, 47},   // s = 0.63: the tip sinks inside the face
     };
     for (const Case& c : cases) {
-        scene_time = c.scene_time;
+        timeline.scene_time = c.scene_time;
         build_cube_vertices();
         EXPECT_EQ(cube_point(0, 0).y, c.tip) << c.scene_time;
         EXPECT_EQ(cube_point(16, 0).y, -c.tip) << c.scene_time;
@@ -95,7 +95,7 @@ TEST_F(CubeTest, CapTextureIsTheFlareDoubledWithRedRaised) {
 // The first frames of the scene from a fresh start-up, as a regression check:
 // they change whenever anything the scene draws with changes.
 TEST(CubeRun, FirstFramesAsRecorded) {
-    const SceneRecording rec = record_scene(60, 6, [] { run_cube_scene(); });
+    const SceneRecording rec = record_scene(60, 6, [] { run_step(4); });
     const std::vector<uint64_t> expected = {0x8927538c3dcf8b83u, 0x22da2eea40524d0eu,
                                             0xc5cbe98cde67d167u, 0xf5d2cd3273d4df24u,
                                             0xb3d5251832ffc446u, 0xed20a8d06d8904f2u};

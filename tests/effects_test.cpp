@@ -7,6 +7,7 @@
 #include "core/numeric.h"
 #include "core/timing.h"
 #include "gen/effects.h"
+#include "gen/gen_state.h"
 
 namespace vantor {
 namespace {
@@ -70,7 +71,7 @@ TEST(BlurTexture, LinearLeftNeighbourAndUnwrittenEdges) {
 
 class GlowSprite : public ::testing::Test {
   protected:
-    void SetUp() override { std::memset(frame_buffer, 0, sizeof frame_buffer); }
+    void SetUp() override { std::memset(frame.buffer, 0, sizeof frame.buffer); }
     static uint32_t sprite[128 * 128];
 };
 uint32_t GlowSprite::sprite[128 * 128];
@@ -84,7 +85,7 @@ TEST_F(GlowSprite, ClippedAtTheTopLeftCorner) {
         for (int x = 0; x < 33; ++x) {
             const uint32_t expected =
                 x < 32 && y < 32 ? static_cast<uint32_t>((64 + 2 * y) << 8 | (64 + 2 * x)) : 0;
-            ASSERT_EQ(frame_buffer[y * 320 + x], expected) << x << "," << y;
+            ASSERT_EQ(frame.buffer[y * 320 + x], expected) << x << "," << y;
         }
     }
 }
@@ -103,9 +104,9 @@ TEST_F(GlowSprite, ShiftsAndSaturation) {
     };
     for (const Case& c : cases) {
         for (uint32_t& s : sprite) s = c.sprite_value;
-        frame_buffer[100 * 320 + 160] = c.pixel;
+        frame.buffer[100 * 320 + 160] = c.pixel;
         draw_glow_sprite(160, 100, 4, c.red_shift, c.green_shift, c.blue_shift, sprite);
-        EXPECT_EQ(frame_buffer[100 * 320 + 160], c.expected) << std::hex << c.expected;
+        EXPECT_EQ(frame.buffer[100 * 320 + 160], c.expected) << std::hex << c.expected;
     }
 }
 
@@ -115,13 +116,13 @@ TEST_F(GlowSprite, NothingBelowSizeOneOrOffScreen) {
     draw_glow_sprite(160, 100, -5, 0, 0, 0, sprite);
     draw_glow_sprite(-40, 100, 64, 0, 0, 0, sprite);
     draw_glow_sprite(400, 300, 64, 0, 0, 0, sprite);
-    for (uint32_t p : frame_buffer) ASSERT_EQ(p, 0u);
+    for (uint32_t p : frame.buffer) ASSERT_EQ(p, 0u);
 }
 
 class ScaledImage : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(frame_buffer, 0, sizeof frame_buffer);
+        std::memset(frame.buffer, 0, sizeof frame.buffer);
         for (int i = 0; i < 16; ++i) source[i] = static_cast<uint32_t>(0x100 + i); // 4x4
     }
     uint32_t source[16];
@@ -130,7 +131,7 @@ class ScaledImage : public ::testing::Test {
 TEST_F(ScaledImage, WidthOrHeightZeroDrawsNothing) {
     draw_scaled_image(10, 10, 4, 4, 0, 8, 0, 1, source);
     draw_scaled_image(10, 10, 4, 4, 8, 0, 0, 1, source);
-    for (uint32_t p : frame_buffer) ASSERT_EQ(p, 0u);
+    for (uint32_t p : frame.buffer) ASSERT_EQ(p, 0u);
 }
 
 TEST_F(ScaledImage, ClippingKeepsTheScale) {
@@ -139,54 +140,54 @@ TEST_F(ScaledImage, ClippingKeepsTheScale) {
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
             const uint32_t expected = x < 6 && y < 6 ? source[(y + 2) / 2 * 4 + (x + 2) / 2] : 0;
-            ASSERT_EQ(frame_buffer[y * 320 + x], expected) << x << "," << y;
+            ASSERT_EQ(frame.buffer[y * 320 + x], expected) << x << "," << y;
         }
 }
 
 TEST_F(ScaledImage, FirstRowAndTransparentZeros) {
     source[2 * 4 + 1] = 0;
-    for (int x = 0; x < 4; ++x) frame_buffer[x] = 0xDEAD;
+    for (int x = 0; x < 4; ++x) frame.buffer[x] = 0xDEAD;
     // Rows 2 and 3 of the source, unscaled, non-opaque: the zero is a hole.
     draw_scaled_image(0, 0, 4, 2, 4, 2, 2, 0, source);
-    EXPECT_EQ(frame_buffer[0], source[8]);
-    EXPECT_EQ(frame_buffer[1], 0xDEADu);
-    EXPECT_EQ(frame_buffer[320 + 3], source[15]);
+    EXPECT_EQ(frame.buffer[0], source[8]);
+    EXPECT_EQ(frame.buffer[1], 0xDEADu);
+    EXPECT_EQ(frame.buffer[320 + 3], source[15]);
     draw_scaled_image(0, 0, 4, 2, 4, 2, 2, 1, source);
-    EXPECT_EQ(frame_buffer[1], 0u); // opaque copies the zero
+    EXPECT_EQ(frame.buffer[1], 0u); // opaque copies the zero
 }
 
 class JitterLines : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_shake = shake_level;
+        saved_shake = timing.shake_level;
         fill_pattern(source, SCREEN_PIXELS, 11);
-        for (uint32_t& p : jitter_image) p = 0xEEEEEEEE;
+        for (uint32_t& p : gen.jitter_image) p = 0xEEEEEEEE;
     }
-    void TearDown() override { shake_level = saved_shake; }
+    void TearDown() override { timing.shake_level = saved_shake; }
     float saved_shake;
     static uint32_t source[SCREEN_PIXELS];
 };
 uint32_t JitterLines::source[SCREEN_PIXELS];
 
 TEST_F(JitterLines, BelowShakeOneIsAPlainCopy) {
-    shake_level = 0.9f;
+    timing.shake_level = 0.9f;
     srand(1234);
     jitter_lines(source);
-    EXPECT_EQ(std::memcmp(jitter_image + 320, source, sizeof source), 0);
-    EXPECT_EQ(jitter_image[0], 0xEEEEEEEEu); // spare rows untouched
-    EXPECT_EQ(jitter_image[201 * 320], 0xEEEEEEEEu);
+    EXPECT_EQ(std::memcmp(gen.jitter_image + 320, source, sizeof source), 0);
+    EXPECT_EQ(gen.jitter_image[0], 0xEEEEEEEEu); // spare rows untouched
+    EXPECT_EQ(gen.jitter_image[201 * 320], 0xEEEEEEEEu);
     // It still takes 200 numbers from the generator.
     srand(1234);
     for (int i = 0; i < 200; ++i) rand();
     const uint32_t expected_seed = rand_seed();
     srand(1234);
-    shake_level = 0.0f;
+    timing.shake_level = 0.0f;
     jitter_lines(source);
     EXPECT_EQ(rand_seed(), expected_seed);
 }
 
 TEST_F(JitterLines, RowsShiftWithinTheRangeAndMarginsKeepOldContent) {
-    shake_level = 8.5f; // range 9: shifts -4 to 4
+    timing.shake_level = 8.5f; // range 9: shifts -4 to 4
     srand(99);
     int seen_min = 0, seen_max = 0;
     std::vector<int> shifts;
@@ -197,7 +198,7 @@ TEST_F(JitterLines, RowsShiftWithinTheRangeAndMarginsKeepOldContent) {
         const int s = shifts[i];
         seen_min = std::min(seen_min, s);
         seen_max = std::max(seen_max, s);
-        const uint32_t* row = jitter_image + (i + 1) * 320;
+        const uint32_t* row = gen.jitter_image + (i + 1) * 320;
         for (int x = 0; x < 320; ++x) {
             const int from = x - s;
             const uint32_t expected = from >= 0 && from < 320 ? source[i * 320 + from] : 0xEEEEEEEE;
@@ -209,15 +210,15 @@ TEST_F(JitterLines, RowsShiftWithinTheRangeAndMarginsKeepOldContent) {
 }
 
 TEST_F(JitterLines, ShiftsOfAWholeRowLeaveTheRow) {
-    shake_level = 5000.0f; // far beyond what any scene uses
+    timing.shake_level = 5000.0f; // far beyond what any scene uses
     srand(5);
     jitter_lines(source);
     srand(5);
     for (int i = 0; i < 200; ++i) {
         const int s = rand() % 5001 - 2500;
         if (s >= 320 || s <= -320) {
-            ASSERT_EQ(jitter_image[(i + 1) * 320], 0xEEEEEEEEu) << i;
-            ASSERT_EQ(jitter_image[(i + 1) * 320 + 319], 0xEEEEEEEEu) << i;
+            ASSERT_EQ(gen.jitter_image[(i + 1) * 320], 0xEEEEEEEEu) << i;
+            ASSERT_EQ(gen.jitter_image[(i + 1) * 320 + 319], 0xEEEEEEEEu) << i;
         }
     }
 }

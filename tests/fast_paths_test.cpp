@@ -11,6 +11,7 @@
 #include "core/numeric.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "engine/engine_state.h"
 #include "engine/raster.h"
 #include "gen/effects.h"
 #include "gen/pixel_ops.h"
@@ -79,12 +80,12 @@ TEST(FastPaths, FadeFrameMatchesTheTableLookups) {
                 white ? fade_add_table[level & 0xFF] : fade_sub_table[level & 0xFF];
             uint8_t* e = reinterpret_cast<uint8_t*>(expected) + 1280;
             for (int i = 0; i < SCREEN_PIXELS * 4; ++i) e[i] = row[e[i]];
-            fade_white = white;
+            timing.fade_white = white;
             fade_frame(level, image, 1280);
             EXPECT_EQ(std::memcmp(image, expected, sizeof image), 0) << int(white) << " " << level;
         }
     }
-    fade_white = 0;
+    timing.fade_white = 0;
 }
 
 void plain_glow(int cx, int cy, int16_t size, uint8_t rs, uint8_t gs, uint8_t bs,
@@ -120,12 +121,12 @@ TEST(FastPaths, GlowSpriteMatchesThePlainLoop) {
         {300, 180, 7, 33, 2, 255}, {160, 100, 700, 2, 2, 2},
     };
     for (const Case& c : cases) {
-        fill_random(frame_buffer, SCREEN_PIXELS, static_cast<uint32_t>(c.size));
-        std::memcpy(expected, frame_buffer, sizeof expected);
+        fill_random(frame.buffer, SCREEN_PIXELS, static_cast<uint32_t>(c.size));
+        std::memcpy(expected, frame.buffer, sizeof expected);
         draw_glow_sprite(c.cx, c.cy, static_cast<int16_t>(c.size), c.red, c.green, c.blue, sprite);
         plain_glow(c.cx, c.cy, static_cast<int16_t>(c.size), c.red, c.green, c.blue, sprite,
                    expected);
-        EXPECT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0)
+        EXPECT_EQ(std::memcmp(frame.buffer, expected, sizeof expected), 0)
             << c.cx << "," << c.cy << " size " << c.size;
     }
 }
@@ -133,9 +134,9 @@ TEST(FastPaths, GlowSpriteMatchesThePlainLoop) {
 // A replacing span straight from its definition, dividing in 64-bit integers.
 void plain_span(int32_t xl, int32_t xr, int32_t ul, int32_t ur, int32_t vl, int32_t vr, int32_t y,
                 const uint32_t* texture, uint32_t* image) {
-    if (y < clip_top || y < 0 || y >= 200) return;
+    if (y < timeline.clip_top || y < 0 || y >= 200) return;
     int32_t a = xl >> 16;
-    const int32_t b = std::min(xr >> 16, std::min(clip_right, 320));
+    const int32_t b = std::min(xr >> 16, std::min(timeline.clip_right, 320));
     const int32_t width = (xr >> 16) - a;
     int32_t du = 0, dv = 0;
     if (width != 0) {
@@ -143,7 +144,7 @@ void plain_span(int32_t xl, int32_t xr, int32_t ul, int32_t ur, int32_t vl, int3
         dv = static_cast<int32_t>(static_cast<int64_t>(wrap_sub(vr, vl)) / width);
     }
     uint32_t u = static_cast<uint32_t>(ul), v = static_cast<uint32_t>(vl);
-    const int32_t first = std::max(clip_left, 0);
+    const int32_t first = std::max(timeline.clip_left, 0);
     if (a < first) {
         u += static_cast<uint32_t>(first - a) * static_cast<uint32_t>(du);
         v += static_cast<uint32_t>(first - a) * static_cast<uint32_t>(dv);
@@ -162,7 +163,7 @@ TEST(FastPaths, SpanStepsMatchIntegerDivisionForAnyCoordinates) {
     static uint32_t texture[TEXTURE_TEXELS], expected[SCREEN_PIXELS];
     fill_random(texture, TEXTURE_TEXELS, 11);
     reset_timeline_state();
-    tex_triangle[0] = tex_triangle[1] = tex_triangle[2] = {0, 0, 0, 0};
+    engine.tex_triangle[0] = engine.tex_triangle[1] = engine.tex_triangle[2] = {0, 0, 0, 0};
     draw_textured_triangle(texture, 0); // selects the texture and the mode
     uint32_t r = 5;
     auto next = [&r] {
@@ -177,10 +178,10 @@ TEST(FastPaths, SpanStepsMatchIntegerDivisionForAnyCoordinates) {
         const int32_t ur = i % 5 ? next() : extremes[(i / 7) % 7];
         const int32_t vl = next(), vr = i % 4 ? next() : extremes[(i / 3) % 7];
         const int32_t y = i % 200;
-        std::memcpy(expected, frame_buffer, sizeof expected);
+        std::memcpy(expected, frame.buffer, sizeof expected);
         draw_textured_span(xl, xr, ul, ur, vl, vr, y);
         plain_span(xl, xr, ul, ur, vl, vr, y, texture, expected);
-        ASSERT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0)
+        ASSERT_EQ(std::memcmp(frame.buffer, expected, sizeof expected), 0)
             << xl << " " << xr << " " << ul << " " << ur << " " << vl << " " << vr;
     }
 }
@@ -223,8 +224,8 @@ TEST(FastPaths, ByteProductHighBothWaysForEveryByte) {
 // A picture darkened in place, against each colour byte looked up in table.
 void expect_darkening_as_table(void (*darken)(), const uint8_t* table, uint32_t seed) {
     static uint32_t expected[SCREEN_PIXELS];
-    fill_random(frame_buffer, SCREEN_PIXELS, seed);
-    std::memcpy(expected, frame_buffer, sizeof expected);
+    fill_random(frame.buffer, SCREEN_PIXELS, seed);
+    std::memcpy(expected, frame.buffer, sizeof expected);
     for (uint32_t& p : expected) {
         uint32_t out = p & 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8)
@@ -232,7 +233,7 @@ void expect_darkening_as_table(void (*darken)(), const uint8_t* table, uint32_t 
         p = out;
     }
     darken();
-    ASSERT_EQ(std::memcmp(frame_buffer, expected, sizeof expected), 0);
+    ASSERT_EQ(std::memcmp(frame.buffer, expected, sizeof expected), 0);
 }
 
 // The beams' darkening from its definition, each byte divided by 1.4.
@@ -247,16 +248,16 @@ TEST(FastPaths, BeamDarkenMatchesTheDivision) {
 TEST(FastPaths, RosetteDarkenAndRaysMatchTheTableLookups) {
     prepare_swirl_scene();
     static uint32_t expected[SCREEN_PIXELS], picture[SCREEN_PIXELS];
-    fill_random(echo_image, SCREEN_PIXELS, 22);
+    fill_random(tunnel.echo_image, SCREEN_PIXELS, 22);
     expect_darkening_as_table(darken_swirl_picture, swirl_dim_table, 21);
 
     // Bright pictures too, where the sums pass 255.
     for (const uint32_t seed : {23u, 24u}) {
-        fill_random(frame_buffer, SCREEN_PIXELS, seed);
+        fill_random(frame.buffer, SCREEN_PIXELS, seed);
         if (seed == 24u)
-            for (uint32_t& p : frame_buffer) p |= 0x00C0C0C0u;
-        std::memcpy(picture, frame_buffer, sizeof picture);
-        std::memcpy(expected, echo_image, sizeof expected);
+            for (uint32_t& p : frame.buffer) p |= 0x00C0C0C0u;
+        std::memcpy(picture, frame.buffer, sizeof picture);
+        std::memcpy(expected, tunnel.echo_image, sizeof expected);
         for (int k = 0; k < SCREEN_PIXELS; ++k) {
             uint32_t out = expected[k] & 0xFF000000u;
             for (int shift = 0; shift < 24; shift += 8) {
@@ -269,8 +270,8 @@ TEST(FastPaths, RosetteDarkenAndRaysMatchTheTableLookups) {
             expected[k] = out;
         }
         draw_swirl_rays();
-        EXPECT_EQ(std::memcmp(echo_image, expected, sizeof expected), 0) << seed;
-        EXPECT_EQ(std::memcmp(frame_buffer, picture, sizeof picture), 0)
+        EXPECT_EQ(std::memcmp(tunnel.echo_image, expected, sizeof expected), 0) << seed;
+        EXPECT_EQ(std::memcmp(frame.buffer, picture, sizeof picture), 0)
             << "the picture is only read";
     }
 }

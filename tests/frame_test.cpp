@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/timing.h"
 #include "gen/effects.h"
+#include "gen/gen_state.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 
@@ -114,14 +115,14 @@ TEST(FadeFrame, LevelsAndTheXByte) {
     };
     for (const Case& c : cases) {
         for (uint32_t& p : image) p = c.in;
-        fade_white = c.white;
+        timing.fade_white = c.white;
         fade_frame(c.level, image, 4); // one pixel in: the byte offset is honoured
         EXPECT_EQ(image[0], c.in);
         EXPECT_EQ(image[1], c.out);
         EXPECT_EQ(image[SCREEN_PIXELS], c.out);
         EXPECT_EQ(image[SCREEN_PIXELS + 1], c.in);
     }
-    fade_white = 0;
+    timing.fade_white = 0;
 }
 
 // Presentation through the offline platform.
@@ -143,7 +144,7 @@ class PresentTest : public ::testing::Test {
         reset_settings();
         offline_configure(60, 32);
         offline_set_sink(capture_frame, &captured);
-        ASSERT_EQ(setup_display(), 1); // presents the black start-up frame
+        ASSERT_EQ(run_start_up(), 1); // presents the black start-up frame
         captured.frames = 0;
     }
     void TearDown() override {
@@ -155,41 +156,41 @@ class PresentTest : public ::testing::Test {
 
 TEST_F(PresentTest, JitterImageSkipsTheSpareRows) {
     for (int row = 0; row < 202; ++row)
-        for (int x = 0; x < 320; ++x) jitter_image[row * 320 + x] = static_cast<uint32_t>(row);
-    present_frame(jitter_image, 1280);
+        for (int x = 0; x < 320; ++x) gen.jitter_image[row * 320 + x] = static_cast<uint32_t>(row);
+    present_frame(gen.jitter_image, 1280);
     ASSERT_EQ(captured.frames, 1);
     for (int y = 0; y < SCREEN_H; ++y)
         ASSERT_EQ(captured.picture[y * SCREEN_W + 7], uint32_t(y + 1));
 }
 
 TEST_F(PresentTest, EscapeShowsNothingNewButTimingAdvances) {
-    frame_buffer[0] = kPixel;
-    present_frame(frame_buffer, 0);
+    frame.buffer[0] = kPixel;
+    present_frame(frame.buffer, 0);
     ASSERT_EQ(captured.frames, 1);
-    fade_level = 255;
-    fade_rate = -6;
+    timing.fade_level = 255;
+    timing.fade_rate = -6;
     offline_advance(UNITS_PER_FRAME);
     offline_queue_event(offline_frames_presented(), OfflineEvent::escape);
-    present_frame(frame_buffer, 0);
+    present_frame(frame.buffer, 0);
     EXPECT_EQ(captured.frames, 1);
-    EXPECT_GT(frame_factor, 0.0f);
-    EXPECT_LT(fade_level, 255); // the timing step ran before the pump
+    EXPECT_GT(timing.frame_factor, 0.0f);
+    EXPECT_LT(timing.fade_level, 255); // the timing step ran before the pump
     EXPECT_FALSE(offline_display_open());
     EXPECT_EQ(music_position(), NO_POSITION);
 }
 
 TEST_F(PresentTest, FrameClickSkipsOnePresentOnly) {
     offline_queue_event(offline_frames_presented(), OfflineEvent::frame_click);
-    present_frame(frame_buffer, 0);
+    present_frame(frame.buffer, 0);
     EXPECT_EQ(captured.frames, 0);
     EXPECT_TRUE(offline_display_open());
-    present_frame(frame_buffer, 0);
+    present_frame(frame.buffer, 0);
     EXPECT_EQ(captured.frames, 1);
 }
 
 TEST_F(PresentTest, CloseReleasesTheDisplayAndPresentLeavesItAlone) {
     offline_queue_event(offline_frames_presented(), OfflineEvent::close_window);
-    present_frame(frame_buffer, 0);
+    present_frame(frame.buffer, 0);
     EXPECT_EQ(captured.frames, 0);
     EXPECT_FALSE(offline_display_open());
     EXPECT_EQ(music_position(), NO_POSITION);

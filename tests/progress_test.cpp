@@ -21,10 +21,10 @@ class ProgressBar : public ::testing::Test {
 TEST_F(ProgressBar, EndsOneStepBehindItsCountAfterEachStage) {
     synthesize_samples();
     EXPECT_EQ(offline_progress_drawn(), 153);
-    EXPECT_EQ(progress_width, 154);
+    EXPECT_EQ(progress.width, 154);
     precalculate_all();
     EXPECT_EQ(offline_progress_drawn(), 285);
-    EXPECT_EQ(progress_width, 286);
+    EXPECT_EQ(progress.width, 286);
     EXPECT_EQ(offline_retraces(), 286u);
 }
 
@@ -35,7 +35,7 @@ TEST_F(ProgressBar, AStopMessageSkipsTheRedrawButNotTheCountOrTheWaits) {
     update_progress(8);
     EXPECT_EQ(offline_progress_drawn(), 4);
     EXPECT_EQ(offline_progress_draws(), 5u);
-    EXPECT_EQ(progress_width, 13);
+    EXPECT_EQ(progress.width, 13);
     EXPECT_EQ(offline_retraces(), 13u);
     update_progress(1); // the next call draws again, at the width counted so far
     EXPECT_EQ(offline_progress_drawn(), 13);

@@ -23,7 +23,7 @@ TEST_F(PumpTest, FactorsOfOneGiveThePlainRingSphere) {
     const int height[17] = {64,  62,  59,  53,  45,  35,  24,  12, 0,
                             -12, -24, -35, -45, -53, -59, -62, -64};
     for (int i = 0; i < PUMP_RINGS; ++i) {
-        const Vec3i* ring = pump_points + 16 * i;
+        const Vec3i* ring = pump.points + 16 * i;
         EXPECT_EQ(ring[0].x, radius[i]) << i;
         EXPECT_EQ(ring[0].z, 0) << i;
         EXPECT_EQ(ring[4].z, radius[i]) << i;
@@ -35,15 +35,15 @@ TEST_F(PumpTest, FactorsOfOneGiveThePlainRingSphere) {
 TEST_F(PumpTest, OnlyCoordinatesBeyond54FollowTheirCapFactor) {
     build_pump_points(1.0f, 1.0f, 1.0f);
     Vec3i plain[PUMP_POINT_COUNT];
-    std::copy(pump_points, pump_points + PUMP_POINT_COUNT, plain);
+    std::copy(pump.points, pump.points + PUMP_POINT_COUNT, plain);
     build_pump_points(2.0f, 0.6f, 1.5f);
-    EXPECT_EQ(pump_points[0].y, 38);          // 64 x 0.6: the cap sinks inside 54
-    EXPECT_EQ(pump_points[16 * 8].x, 126);    // 63 x 2
-    EXPECT_EQ(pump_points[16 * 8 + 4].z, 94); // 63 x 1.5
+    EXPECT_EQ(pump.points[0].y, 38);          // 64 x 0.6: the cap sinks inside 54
+    EXPECT_EQ(pump.points[16 * 8].x, 126);    // 63 x 2
+    EXPECT_EQ(pump.points[16 * 8 + 4].z, 94); // 63 x 1.5
     // The test is on the untruncated value, so a stored 54 may have been 54.5.
     for (int i = 0; i < PUMP_POINT_COUNT; ++i) {
         const Vec3i& p = plain[i];
-        const Vec3i& q = pump_points[i];
+        const Vec3i& q = pump.points[i];
         if (std::abs(p.x) >= 55) {
             EXPECT_EQ(std::abs(q.x), std::abs(p.x) * 2) << i;
         }
@@ -90,8 +90,8 @@ TEST_F(PumpTest, PoleTrianglesCollapse) {
     // The second triangle of every quad of ring 0 has two corners on the pole.
     for (int i = 0; i < 16; ++i) {
         const Face& f = pump_triangles[2 * i + 1];
-        const Vec3i& b = pump_points[f.b];
-        const Vec3i& c = pump_points[f.c];
+        const Vec3i& b = pump.points[f.b];
+        const Vec3i& c = pump.points[f.c];
         EXPECT_TRUE(b.x == c.x && b.y == c.y && b.z == c.z) << i;
     }
 }

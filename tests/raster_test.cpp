@@ -7,6 +7,7 @@
 #include "core/frame.h"
 #include "core/numeric.h"
 #include "core/timeline.h"
+#include "engine/engine_state.h"
 #include "engine/raster.h"
 
 namespace vantor {
@@ -43,9 +44,9 @@ class Raster : public ::testing::Test {
     void TearDown() override { reset_timeline_state(); }
 
     static void fill(uint32_t value) {
-        for (uint32_t& p : frame_buffer) p = value;
+        for (uint32_t& p : frame.buffer) p = value;
     }
-    static uint32_t pixel(int x, int y) { return frame_buffer[y * SCREEN_W + x]; }
+    static uint32_t pixel(int x, int y) { return frame.buffer[y * SCREEN_W + x]; }
 
     // The rows of drawn pixels; a row with a gap fails the test.
     static std::vector<Row> coverage() {
@@ -64,19 +65,19 @@ class Raster : public ::testing::Test {
     }
 
     static void textured(const Corners& c, int32_t u = 0, int32_t v = 0) {
-        tex_triangle[0] = {c.x0, c.y0, u, v};
-        tex_triangle[1] = {c.x1, c.y1, u, v};
-        tex_triangle[2] = {c.x2, c.y2, u, v};
+        engine.tex_triangle[0] = {c.x0, c.y0, u, v};
+        engine.tex_triangle[1] = {c.x1, c.y1, u, v};
+        engine.tex_triangle[2] = {c.x2, c.y2, u, v};
     }
     static void dual(const Corners& c) {
-        dual_tex_triangle[0] = {c.x0, c.y0, 0, 0, 0, 0};
-        dual_tex_triangle[1] = {c.x1, c.y1, 0, 0, 0, 0};
-        dual_tex_triangle[2] = {c.x2, c.y2, 0, 0, 0, 0};
+        engine.dual_tex_triangle[0] = {c.x0, c.y0, 0, 0, 0, 0};
+        engine.dual_tex_triangle[1] = {c.x1, c.y1, 0, 0, 0, 0};
+        engine.dual_tex_triangle[2] = {c.x2, c.y2, 0, 0, 0, 0};
     }
     static void shaded(const Corners& c, int32_t shade = 128) {
-        shaded_triangle[0] = {c.x0, c.y0, 0, 0, shade};
-        shaded_triangle[1] = {c.x1, c.y1, 0, 0, shade};
-        shaded_triangle[2] = {c.x2, c.y2, 0, 0, shade};
+        engine.shaded_triangle[0] = {c.x0, c.y0, 0, 0, shade};
+        engine.shaded_triangle[1] = {c.x1, c.y1, 0, 0, shade};
+        engine.shaded_triangle[2] = {c.x2, c.y2, 0, 0, shade};
     }
 };
 
@@ -177,10 +178,10 @@ TEST_F(Raster, ClipWindowCutsEveryEdge) {
         {"wholly outside", 0, 200, 0, 320, {-50, 5, -10, 5, -50, 9}, {}},
     };
     for (const Case& c : cases) {
-        clip_top = c.top;
-        clip_bottom = c.bottom;
-        clip_left = c.left;
-        clip_right = c.right;
+        timeline.clip_top = c.top;
+        timeline.clip_bottom = c.bottom;
+        timeline.clip_left = c.left;
+        timeline.clip_right = c.right;
         fill(BACKGROUND);
         textured(c.corners);
         draw_textured_triangle(coordinate_texture, 0);
@@ -191,9 +192,9 @@ TEST_F(Raster, ClipWindowCutsEveryEdge) {
 TEST_F(Raster, CutOffRowsAndColumnsStillMoveTheCoordinates) {
     // u runs with x and v with y, one texel per pixel: every pixel drawn must
     // sample its own position, however much was cut away before it.
-    tex_triangle[0] = {-40, -30, 0, 0};
-    tex_triangle[1] = {360, -30, 400, 0};
-    tex_triangle[2] = {-40, 250, 0, 280};
+    engine.tex_triangle[0] = {-40, -30, 0, 0};
+    engine.tex_triangle[1] = {360, -30, 400, 0};
+    engine.tex_triangle[2] = {-40, 250, 0, 280};
     draw_textured_triangle(coordinate_texture, 0);
     int drawn = 0;
     for (int y = 0; y < SCREEN_H; ++y) {
@@ -230,9 +231,9 @@ TEST_F(Raster, ThreeRasterizersCoverTheSamePixels) {
         const Corners c{coord(-60, 440), coord(-60, 320), coord(-60, 440),
                         coord(-60, 320), coord(-60, 440), coord(-60, 320)};
         if (i % 3 == 0) {
-            clip_top = clip_left = 1;
-            clip_bottom = 199;
-            clip_right = 319;
+            timeline.clip_top = timeline.clip_left = 1;
+            timeline.clip_bottom = 199;
+            timeline.clip_right = 319;
         } else {
             reset_timeline_state();
         }
@@ -324,7 +325,7 @@ TEST_F(Raster, TexturedBlendModes) {
         textured({0, 0, 8, 0, 0, 8});
         draw_textured_triangle(flat_texture, c.mode);
         EXPECT_EQ(pixel(1, 1), c.result) << "mode " << c.mode << " texel " << std::hex << c.texel;
-        EXPECT_EQ(blend_mode, c.mode);
+        EXPECT_EQ(engine.blend_mode, c.mode);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/timeline.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 namespace {
@@ -37,7 +38,7 @@ struct Record {
 void record_frame(const OfflineFrame& frame, void* user) {
     auto& r = *static_cast<Record*>(user);
     const auto now = std::chrono::steady_clock::now();
-    const int step = current_step;
+    const int step = timeline.current_step;
     if (step == r.last_step) r.seconds[step] += std::chrono::duration<double>(now - r.last).count();
     static uint32_t picture[SCREEN_PIXELS];
     r.last_step = step;
@@ -62,7 +63,7 @@ void run_show(Record& record) {
     reset_settings();
     offline_configure(kFps, 32);
     offline_set_sink(record_frame, &record);
-    ASSERT_EQ(setup_display(), 1);
+    ASSERT_EQ(run_start_up(), 1);
     record.last_step = -1;
     run_demo();
     offline_set_sink(nullptr, nullptr);

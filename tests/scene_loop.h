@@ -8,10 +8,12 @@
 #include "core/settings.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "music/music_state.h"
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 
@@ -32,8 +34,8 @@ inline void record_scene_frame(const OfflineFrame& frame, void* user) {
     auto* rec = static_cast<SceneRecording*>(user);
     static uint32_t picture[SCREEN_PIXELS];
     offline_frame_picture(frame, picture);
-    rec->frames.push_back(
-        {frame.position, picture_hash(picture), fade_level, shake_level, angle_y});
+    rec->frames.push_back({frame.position, picture_hash(picture), timing.fade_level,
+                           timing.shake_level, timeline.angle_y});
     // Taken by the next frame's message pump: that frame shows nothing and the
     // loop returns at its next position check.
     if (rec->frames.size() == rec->stop_after)
@@ -45,8 +47,8 @@ inline void start_offline_song(int fps) {
     offline_reset_run();
     reset_settings();
     offline_configure(fps, 32);
-    setup_display();
-    sound_play(song_handle);
+    run_start_up();
+    sound_play(music.song_handle);
 }
 
 template <class Loop> SceneRecording record_scene(int fps, size_t stop_after, Loop loop) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gen/scene_textures.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
@@ -15,6 +15,7 @@
 #include "scenes/cube.h"
 #include "scenes/finale.h"
 #include "scenes/pump.h"
+#include "scenes/scene_textures.h"
 #include "scenes/washer.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"
@@ -26,10 +27,10 @@ namespace {
 // Makes the 18 textures as the precalculation does, from a scratch area as at
 // program start.
 void make_all_textures() {
-    std::memset(texture_region, 0, sizeof texture_region);
+    std::memset(gen.texture_region, 0, sizeof gen.texture_region);
     build_disc_sprite();
     // The scenes that own their textures run these inside their precalculation.
-    run_texture_script(script_6_5, washer_texture);
+    run_texture_script(script_6_5, washer.texture);
     run_texture_script(script_6_7, beam_sphere_texture);
     run_texture_script(script_6_8_a, pump_texture);
     run_texture_script(script_6_8_b, pump_sky_texture);
@@ -78,13 +79,13 @@ TEST(SceneTextures, EachSeesTheScratchItsPredecessorsLeft) {
     // The same script from a clean scratch area: the blur's frame rings read
     // different edges, so the picture differs.
     static uint32_t fresh[65536];
-    std::memset(texture_region, 0, sizeof texture_region);
+    std::memset(gen.texture_region, 0, sizeof gen.texture_region);
     ASSERT_TRUE(run_texture_script(script_6_7, fresh));
     EXPECT_NE(std::memcmp(fresh, beam_sphere_texture, sizeof fresh), 0);
     // The first script starts from a clean scratch area anyway.
-    std::memset(texture_region, 0, sizeof texture_region);
+    std::memset(gen.texture_region, 0, sizeof gen.texture_region);
     ASSERT_TRUE(run_texture_script(script_6_5, fresh));
-    EXPECT_EQ(std::memcmp(fresh, washer_texture, sizeof fresh), 0);
+    EXPECT_EQ(std::memcmp(fresh, washer.texture, sizeof fresh), 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "scenes/cell.h"
 #include "scenes/finale.h"
+#include "scenes/show.h"
 #include "scenes/wave.h"
 #include "scenes/wheels.h"
 #include "tests/opaque.h"
@@ -24,25 +25,25 @@ namespace {
 
 TEST(WaveGrid, HeightsFollowTheWaveAndRowsFourAndTwelveStayFlat) {
     build_wave_grid();
-    scene_time = 3.0f;
+    timeline.scene_time = 3.0f;
     update_wave_heights();
     for (int c = 0; c <= 32; ++c) {
-        EXPECT_EQ(grid_points[33 * 4 + c].z, 0);
-        EXPECT_EQ(grid_points[33 * 12 + c].z, 0);
+        EXPECT_EQ(wave.grid_points[33 * 4 + c].z, 0);
+        EXPECT_EQ(wave.grid_points[33 * 12 + c].z, 0);
     }
     // Row 0, column 5: (sin(3 p / 64) 40 + 70) sin(8 p / 16) cos 0, truncated.
     const long double p = 3.1415926;
     const int32_t expected =
         static_cast<int32_t>((std::sin(opaque(3 * p * 0.015625)) * 40.0 + 70.0) * std::sin(opaque(8 * p * 0.0625)));
-    EXPECT_EQ(grid_points[5].z, expected);
-    EXPECT_EQ(grid_points[5].x, -220);
-    EXPECT_EQ(grid_points[33 * 16 + 32].y, 192);
-    EXPECT_EQ(grid_faces[0].a, 0);
-    EXPECT_EQ(grid_faces[0].b, 33);
-    EXPECT_EQ(grid_faces[0].c, 34);
-    EXPECT_EQ(grid_faces[1].a, 34);
-    EXPECT_EQ(grid_faces[1].b, 1);
-    EXPECT_EQ(grid_faces[1].c, 0);
+    EXPECT_EQ(wave.grid_points[5].z, expected);
+    EXPECT_EQ(wave.grid_points[5].x, -220);
+    EXPECT_EQ(wave.grid_points[33 * 16 + 32].y, 192);
+    EXPECT_EQ(wave.grid_faces[0].a, 0);
+    EXPECT_EQ(wave.grid_faces[0].b, 33);
+    EXPECT_EQ(wave.grid_faces[0].c, 34);
+    EXPECT_EQ(wave.grid_faces[1].a, 34);
+    EXPECT_EQ(wave.grid_faces[1].b, 1);
+    EXPECT_EQ(wave.grid_faces[1].c, 0);
 }
 
 // The flat plane of the cell scene, drawn face on: every point has height 0.
@@ -52,21 +53,21 @@ class GridShading : public ::testing::Test {
         build_shade_table();
         for (uint32_t& t : texture) t = 0x00806040;
         build_flat_grid();
-        grid_point_count = 81;
-        grid_face_count = 128;
-        angle_x = angle_y = angle_z = 0.0f;
-        offset_x = offset_y = offset_z = 0.0f;
+        wave.grid_point_count = 81;
+        wave.grid_face_count = 128;
+        timeline.angle_x = timeline.angle_y = timeline.angle_z = 0.0f;
+        timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
     }
     void TearDown() override {
         build_wave_grid();
-        grid_point_count = 561;
-        grid_face_count = 1024;
+        wave.grid_point_count = 561;
+        wave.grid_face_count = 1024;
     }
     uint32_t draw_with_height(int32_t z) {
-        for (int i = 0; i < 81; ++i) grid_points[i].z = z;
-        clear_image(frame_buffer);
+        for (int i = 0; i < 81; ++i) wave.grid_points[i].z = z;
+        clear_image(frame.buffer);
         draw_grid(texture);
-        return frame_buffer[100 * 320 + 160] & 0xFFFFFF;
+        return frame.buffer[100 * 320 + 160] & 0xFFFFFF;
     }
     uint32_t texture[256 * 256];
 };
@@ -75,7 +76,7 @@ TEST_F(GridShading, HeightZeroShowsTheTexturesOwnColours) {
     EXPECT_EQ(draw_with_height(0), 0x806040u);
     // The plane reaches past every edge of the picture.
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) ASSERT_EQ(frame_buffer[y * 320 + x] & 0xFFFFFF, 0x806040u);
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(frame.buffer[y * 320 + x] & 0xFFFFFF, 0x806040u);
 }
 
 TEST_F(GridShading, ShadesAreLimitedToTheTable) {
@@ -100,25 +101,25 @@ TEST(GearRings, TrianglesAndTheTextureJumpAcrossTheLastQuad) {
 }
 
 TEST(GearRings, HoopRadiiAndHeights) {
-    scene_time = 0.0f;
-    wheel_spread = 0;
+    timeline.scene_time = 0.0f;
+    wheels.spread = 0;
     build_wheel_vertices();
     const int32_t radius[9] = {47, 50, 59, 69, 72, 69, 60, 50, 47};
     const int32_t height[9] = {0, 42, 60, 42, 0, -42, -60, -42, 0};
     for (int j = 0; j < 9; ++j) {
-        const Vec3i inner = wheel_points[16 * j]; // around 0: angle 0
+        const Vec3i inner = wheels.points[16 * j]; // around 0: angle 0
         EXPECT_EQ(inner.x, 2 * radius[j] + 220) << j;
         EXPECT_EQ(inner.y, 0) << j;
         EXPECT_EQ(inner.z, height[j]) << j;
-        EXPECT_EQ(wheel_points[144 + 16 * j].x, 2 * radius[j] - 220) << j;
-        EXPECT_EQ(wheel_points[288 + 16 * j].z, 2 * radius[j] + 220) << j;
-        EXPECT_EQ(wheel_points[288 + 16 * j].x, height[j]) << j;
+        EXPECT_EQ(wheels.points[144 + 16 * j].x, 2 * radius[j] - 220) << j;
+        EXPECT_EQ(wheels.points[288 + 16 * j].z, 2 * radius[j] + 220) << j;
+        EXPECT_EQ(wheels.points[288 + 16 * j].x, height[j]) << j;
     }
     // The spread moves each ring out along its axis.
-    wheel_spread = 140;
+    wheels.spread = 140;
     build_wheel_vertices();
-    EXPECT_EQ(wheel_points[0].x, 2 * 47 + 360);
-    wheel_spread = 0;
+    EXPECT_EQ(wheels.points[0].x, 2 * 47 + 360);
+    wheels.spread = 0;
 }
 
 TEST(DividingCell, LayoutAroundKEightAndSixteen) {
@@ -136,32 +137,32 @@ TEST(DividingCell, LayoutAroundKEightAndSixteen) {
     };
     for (const Case& c : cases) {
         float k = c.k;
-        cell_face_count = 512;
+        cell.face_count = 512;
         EXPECT_EQ(cell_gap(&k), c.gap) << c.k;
         EXPECT_EQ(k, c.curvature) << c.k;
-        EXPECT_EQ(cell_face_count, c.faces) << c.k;
+        EXPECT_EQ(cell.face_count, c.faces) << c.k;
     }
 }
 
 TEST(DividingCell, SplitLayoutLeavesOutTheMiddleBand) {
     build_cell_faces(7.5f);
     // The quads of ring 7 are followed directly by those of ring 9.
-    EXPECT_EQ(cell_faces[2 * 16 * 8].a, 16 * 9);
+    EXPECT_EQ(cell.faces[2 * 16 * 8].a, 16 * 9);
     build_cell_faces(8.0f);
-    EXPECT_EQ(cell_faces[2 * 16 * 8].a, 16 * 8);
-    EXPECT_EQ(cell_faces[543].c, 16 * 16 + 15);
-    EXPECT_EQ(cell_faces[543].b, 16 * 16);
+    EXPECT_EQ(cell.faces[2 * 16 * 8].a, 16 * 8);
+    EXPECT_EQ(cell.faces[543].c, 16 * 16 + 15);
+    EXPECT_EQ(cell.faces[543].b, 16 * 16);
 }
 
 TEST(DividingCell, CapsulePolesAreEightyThreeFromTheCentre) {
-    // scene_time 24: a = 24 p, sin(a / 48) = sin(p / 2) = 1, so k = 18, limited to 16.
-    scene_time = 24.0f;
+    // timeline.scene_time 24: a = 24 p, sin(a / 48) = sin(p / 2) = 1, so k = 18, limited to 16.
+    timeline.scene_time = 24.0f;
     build_cell_points();
-    EXPECT_EQ(cell_face_count, 544);
-    EXPECT_EQ(cell_points[0].x, 83);
-    EXPECT_EQ(cell_points[287].x, -83);
+    EXPECT_EQ(cell.face_count, 544);
+    EXPECT_EQ(cell.points[0].x, 83);
+    EXPECT_EQ(cell.points[287].x, -83);
     // Ring 17 - i is ring i with x negated.
-    for (int i = 0; i <= 8; ++i) EXPECT_EQ(cell_points[16 * (17 - i)].x, -cell_points[16 * i].x);
+    for (int i = 0; i <= 8; ++i) EXPECT_EQ(cell.points[16 * (17 - i)].x, -cell.points[16 * i].x);
 }
 
 TEST(Finale, ShellTextureWrapsWhenBrightenedAndBanded) {
@@ -188,9 +189,10 @@ struct LateFrame {
 };
 
 void record_late(const OfflineFrame& frame, void* user) {
-    if (current_step < 13) return;
-    static_cast<std::vector<LateFrame>*>(user)->push_back(
-        {current_step, frame.position, cell_mode, finale_sink, fade_level, fade_white});
+    if (timeline.current_step < 13) return;
+    static_cast<std::vector<LateFrame>*>(user)->push_back({timeline.current_step, frame.position,
+                                                           cell.mode, finale.sink,
+                                                           timing.fade_level, timing.fade_white});
 }
 
 TEST(LateScenes, CellBlendModeSinkAndClosingFadeFollowTheSong) {
@@ -200,7 +202,7 @@ TEST(LateScenes, CellBlendModeSinkAndClosingFadeFollowTheSong) {
     constexpr int fps = 12;
     offline_configure(fps, 32);
     offline_set_sink(record_late, &frames);
-    ASSERT_EQ(setup_display(), 1);
+    ASSERT_EQ(run_start_up(), 1);
     run_demo();
     offline_set_sink(nullptr, nullptr);
     offline_reset_run();
@@ -248,8 +250,8 @@ TEST(GearRings, NearSkipNeedsAllThreeCornersCloseToTheEye) {
     std::memcpy(saved, wheel_texture, sizeof saved);
     for (uint32_t& t : wheel_texture) t = 0x00FF00FF;
     build_wheel_triangles();
-    angle_x = angle_y = angle_z = 0.0f;
-    offset_x = offset_y = offset_z = 0.0f;
+    timeline.angle_x = timeline.angle_y = timeline.angle_z = 0.0f;
+    timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
     // Only triangle 0 (points 0, 16, 17) has area; it faces the eye.
     struct Case {
         int32_t z0, z1, z2;
@@ -261,13 +263,13 @@ TEST(GearRings, NearSkipNeedsAllThreeCornersCloseToTheEye) {
         {0, 0, 0, true},
     };
     for (const Case& c : cases) {
-        for (Vec3i& p : wheel_points) p = {0, 0, 0};
-        wheel_points[0] = {-40, -40, c.z0};
-        wheel_points[16] = {40, 40, c.z1};
-        wheel_points[17] = {-40, 40, c.z2};
-        clear_image(frame_buffer);
+        for (Vec3i& p : wheels.points) p = {0, 0, 0};
+        wheels.points[0] = {-40, -40, c.z0};
+        wheels.points[16] = {40, 40, c.z1};
+        wheels.points[17] = {-40, 40, c.z2};
+        clear_image(frame.buffer);
         draw_wheels();
-        EXPECT_EQ(frame_buffer[100 * 320 + 150] == 0x00FF00FF, c.drawn) << c.z0 << " " << c.z1;
+        EXPECT_EQ(frame.buffer[100 * 320 + 150] == 0x00FF00FF, c.drawn) << c.z0 << " " << c.z1;
     }
     std::memcpy(wheel_texture, saved, sizeof saved);
     build_wheel_vertices();
@@ -279,9 +281,9 @@ TEST(Finale, SkippedStripQuadsStillGetTheirCornerGlows) {
     static uint32_t saved[256 * 256];
     std::memcpy(saved, ring_texture, sizeof saved);
     for (uint32_t& t : ring_texture) t = 0x000000FF;
-    offset_x = offset_y = offset_z = 0.0f;
-    angle_y = angle_z = 0.0f;
-    scene_time = 0.0f;
+    timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
+    timeline.angle_y = timeline.angle_z = 0.0f;
+    timeline.scene_time = 0.0f;
     // Tipped a quarter turn about x the platform lies face on: from one side its
     // strip quads face the eye, from the other they are all skipped.
     struct Case {
@@ -289,23 +291,23 @@ TEST(Finale, SkippedStripQuadsStillGetTheirCornerGlows) {
         bool platform_drawn;
     };
     for (const Case c : {Case{-64.0f, true}, Case{64.0f, false}}) {
-        angle_x = c.angle;
-        clear_image(frame_buffer);
+        timeline.angle_x = c.angle;
+        clear_image(frame.buffer);
         draw_rings();
         // Half-way across the platform, away from every glow.
-        EXPECT_EQ(frame_buffer[100 * 320 + 160 + 130] == 0x000000FF, c.platform_drawn) << c.angle;
+        EXPECT_EQ(frame.buffer[100 * 320 + 160 + 130] == 0x000000FF, c.platform_drawn) << c.angle;
         // The white glow at each corner of the inner ring is there either way.
         for (int m = 0; m < 32; ++m) {
             const long double a = m * 3.1415926 * 0.0625;
             const int x = 160 + static_cast<int>(std::lround(std::cos(opaque(a)) * 80));
             const int y =
                 100 + static_cast<int>(std::lround(std::sin(opaque(a)) * 80)) * (c.angle > 0 ? -1 : 1);
-            const uint32_t p = frame_buffer[y * 320 + x];
+            const uint32_t p = frame.buffer[y * 320 + x];
             EXPECT_GT(p & 0xFF00, 0u) << c.angle << " corner " << m;
         }
     }
     std::memcpy(ring_texture, saved, sizeof saved);
-    angle_x = 0.0f;
+    timeline.angle_x = 0.0f;
 }
 
 } // namespace

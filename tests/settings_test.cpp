@@ -23,14 +23,14 @@ TEST_F(OptionsDialog, UntouchedGivesAWindowAt44100HzStereo) {
 }
 
 TEST_F(OptionsDialog, DoubledOnlyInAWindow) {
-    EXPECT_TRUE(choose_mode(true));
+    EXPECT_TRUE(set_windowed_get_doubled_enabled(true));
     apply_start(true, true, DEFAULT_RATE_INDEX);
     EXPECT_EQ(window_width, 640);
     EXPECT_EQ(window_height, 400);
 
     // Doubled, then Fullscreen: Doubled is disabled (its check kept) and ignored.
     reset_settings();
-    EXPECT_FALSE(choose_mode(false));
+    EXPECT_FALSE(set_windowed_get_doubled_enabled(false));
     apply_start(true, true, DEFAULT_RATE_INDEX);
     EXPECT_EQ(fullscreen, 1);
     EXPECT_EQ(window_width, 320);
@@ -38,8 +38,8 @@ TEST_F(OptionsDialog, DoubledOnlyInAWindow) {
 
     // Windowed again enables it, and the kept check doubles the window.
     reset_settings();
-    choose_mode(false);
-    EXPECT_TRUE(choose_mode(true));
+    set_windowed_get_doubled_enabled(false);
+    EXPECT_TRUE(set_windowed_get_doubled_enabled(true));
     apply_start(true, true, DEFAULT_RATE_INDEX);
     EXPECT_EQ(fullscreen, 0);
     EXPECT_EQ(window_width, 640);

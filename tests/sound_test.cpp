@@ -6,6 +6,7 @@
 
 #include "core/timing.h"
 #include "core/virtual_clock.h"
+#include "music/music_state.h"
 #include "music/player.h"
 #include "music/song.h"
 #include "music/sound.h"
@@ -40,7 +41,7 @@ class OfflineSound : public ::testing::Test {
         EXPECT_TRUE(sound_init(rate, flags));
         const uint32_t handle = sound_load_song(song_image, SONG_IMAGE_SIZE);
         EXPECT_NE(handle, 0u);
-        song_handle = handle;
+        music.song_handle = handle;
         sound_play(handle);
         return handle;
     }

@@ -4,6 +4,7 @@
 
 #include "core/numeric.h"
 #include "engine/mesh.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 
 namespace vantor {
@@ -60,12 +61,12 @@ TEST(Sprites, FlareHasCoreRingAndHalo) {
 
 class Geosphere : public ::testing::Test {
   protected:
-    void TearDown() override { geosphere_levels = 2; }
+    void TearDown() override { gen.geosphere_levels = 2; }
 };
 
 TEST_F(Geosphere, NoLevelsLeavesTheOctahedronInTheFirstList) {
     for (Vec3f& v : geosphere_output) v = {9.0f, 9.0f, 9.0f};
-    geosphere_levels = 0;
+    gen.geosphere_levels = 0;
     build_geosphere();
     const Vec3f first[6] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}};
     for (int i = 0; i < 6; ++i) {
@@ -78,7 +79,7 @@ TEST_F(Geosphere, NoLevelsLeavesTheOctahedronInTheFirstList) {
 }
 
 TEST_F(Geosphere, TwoLevelsGiveTheStatedFirstTriangles) {
-    geosphere_levels = 2;
+    gen.geosphere_levels = 2;
     build_geosphere();
     const float c = static_cast<float>(std::cos(PI / 8)), s = static_cast<float>(std::sin(PI / 8));
     const float r2 = static_cast<float>(1 / std::sqrt(2.0));
@@ -109,7 +110,7 @@ TEST_F(Geosphere, TwoLevelsGiveTheStatedFirstTriangles) {
 }
 
 TEST_F(Geosphere, ThreeLevelsFillBothLists) {
-    geosphere_levels = 3;
+    gen.geosphere_levels = 3;
     build_geosphere();
     EXPECT_NEAR(geosphere_output[1535].z, -1.0f, 0) << "the last corner is the last octant's";
     EXPECT_EQ(geosphere_vertices[1535].z, geosphere_output[1535].z);

@@ -5,6 +5,7 @@
 #include "core/frame.h"
 #include "core/precalc.h"
 #include "core/settings.h"
+#include "music/music_state.h"
 #include "music/song.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
@@ -27,7 +28,7 @@ void note_frame(const OfflineFrame& frame, void* user) {
     ++seen->frames;
     seen->dialog_up = offline_progress_shown();
     seen->black = std::all_of(picture, picture + SCREEN_PIXELS, [](uint32_t p) { return p == 0; });
-    seen->song = song_handle;
+    seen->song = music.song_handle;
 }
 
 // The core's start-up through the offline platform's hooks.
@@ -47,7 +48,7 @@ class StartUp : public ::testing::Test {
 
 TEST_F(StartUp, TheWholeBarThenOneBlackFrameThenTheSongLoaded) {
     offline_configure(60, 32);
-    ASSERT_EQ(setup_display(), 1);
+    ASSERT_EQ(run_start_up(), 1);
     EXPECT_EQ(offline_progress_draws(), 286u); // the synthesis's steps and the precalculation's
     EXPECT_FALSE(offline_progress_shown());
     EXPECT_EQ(seen.frames, 1);
@@ -55,18 +56,18 @@ TEST_F(StartUp, TheWholeBarThenOneBlackFrameThenTheSongLoaded) {
     EXPECT_TRUE(seen.black);
     // The song is loaded after the black frame; the show plays it.
     EXPECT_EQ(seen.song, 0u);
-    EXPECT_NE(song_handle, 0u);
+    EXPECT_NE(music.song_handle, 0u);
     EXPECT_EQ(offline_song_start(), SONG_NOT_PLAYING);
 }
 
 TEST_F(StartUp, ADisplayThatCannotOpenShowsNothingAndLoadsNoSong) {
     offline_configure(60, 8); // no surface of 8 bits
-    EXPECT_EQ(setup_display(), 0);
+    EXPECT_EQ(run_start_up(), 0);
     EXPECT_EQ(offline_progress_draws(), 286u);
     EXPECT_FALSE(offline_progress_shown());
     EXPECT_EQ(seen.frames, 0);
     EXPECT_FALSE(offline_display_open());
-    EXPECT_EQ(song_handle, 0u);
+    EXPECT_EQ(music.song_handle, 0u);
 }
 
 } // namespace

@@ -41,9 +41,9 @@ TEST(SwirlTables, ZoomAndDivideTables) {
 
 TEST(SwirlRays, SingleWhitePixelStreaksOutwards) {
     prepare_swirl_scene();
-    clear_image(frame_buffer);
-    frame_buffer[100 * 320 + 160] = 0xFFFFFFFFu;
-    for (uint32_t& p : echo_image) p = 0xAB000000u; // the top byte is never written
+    clear_image(frame.buffer);
+    frame.buffer[100 * 320 + 160] = 0xFFFFFFFFu;
+    for (uint32_t& p : tunnel.echo_image) p = 0xAB000000u; // the top byte is never written
     draw_swirl_rays();
     struct Case {
         int x, y;
@@ -52,33 +52,33 @@ TEST(SwirlRays, SingleWhitePixelStreaksOutwards) {
     const Case cases[] = {{160, 100, 255}, {161, 100, 143}, {162, 100, 143}, {163, 100, 80},
                           {159, 100, 143}, {160, 101, 143}, {160, 99, 143},  {200, 100, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(echo_image[c.y * 320 + c.x], 0xAB000000u | c.byte * 0x010101u)
+        EXPECT_EQ(tunnel.echo_image[c.y * 320 + c.x], 0xAB000000u | c.byte * 0x010101u)
             << c.x << "," << c.y;
 }
 
 TEST(SwirlRays, ChannelsStayApartAndSaturate) {
     prepare_swirl_scene();
-    for (uint32_t& p : frame_buffer) p = 0x00FF4000u; // red 255, green 64, blue 0
+    for (uint32_t& p : frame.buffer) p = 0x00FF4000u; // red 255, green 64, blue 0
     draw_swirl_rays();
     // Red: 255 + 63 + 36 + 25 + 19, limited; green: 64 + 16 + 9 + 6 + 4 = 99.
-    EXPECT_EQ(echo_image[12345] & 0x00FFFFFFu, 0x00FF6300u);
+    EXPECT_EQ(tunnel.echo_image[12345] & 0x00FFFFFFu, 0x00FF6300u);
 }
 
 TEST(SwirlDarken, KeepsTheTopByte) {
     prepare_swirl_scene();
-    for (uint32_t& p : frame_buffer) p = 0x7FFF7401u;
+    for (uint32_t& p : frame.buffer) p = 0x7FFF7401u;
     darken_swirl_picture();
-    EXPECT_EQ(frame_buffer[777], 0x7FDB6400u); // 255 -> 219, 116 -> 100, 1 -> 0
+    EXPECT_EQ(frame.buffer[777], 0x7FDB6400u); // 255 -> 219, 116 -> 100, 1 -> 0
 }
 
 // In the last 14 rows of a run the shake climbs by 4 a frame (the frame timing
 // takes 0.25 per nominal frame off again) until it reaches 20.
 TEST(SwirlRun, ShakeClimbsInTheLastRowsAndTimeCountsFrames) {
-    SceneRecording rec = record_scene(20, 0, [] { run_swirl_scene(0, 0x1200); });
+    SceneRecording rec = record_scene(20, 0, [] { run_step(6); });
     ASSERT_GT(rec.frames.size(), 100u);
     EXPECT_EQ(rec.frames.front().position, 0x1200);
     // Every frame drawn counts, the last one too, whose rays are never shown.
-    EXPECT_EQ(swirl_time, static_cast<float>(rec.frames.size() + 1));
+    EXPECT_EQ(swirl.time, static_cast<float>(rec.frames.size() + 1));
     int climbing = 0;
     for (size_t i = 1; i < rec.frames.size(); ++i) {
         const SceneFrame& f = rec.frames[i];
@@ -99,26 +99,22 @@ TEST(SwirlRun, ShakeClimbsInTheLastRowsAndTimeCountsFrames) {
 // The first frames of both variants from a fresh start-up, as a regression check.
 TEST(SwirlRun, FirstFramesAsRecorded) {
     struct Case {
-        uint8_t variant;
-        int32_t start;
+        int step;
         std::vector<uint64_t> expected;
     };
     const Case cases[] = {
-        {0,
-         0x1200,
+        {6,
          {0xed58f35019dbbf85u, 0xb6b851d7795a7368u, 0xd6deace3154fa8d1u, 0x89acce44544b059bu,
           0x4272d89f40820940u, 0x1ab2cbf5a35c317au}},
-        {1,
-         0x1800,
+        {8,
          {0x4d5742a76789f433u, 0x2c42c5f4b9c4cfc2u, 0x03895f5c02941e41u, 0xa91a74f4e47fc972u,
           0xe76c643d08f2f805u, 0xba0e610d2b8dfe1cu}},
     };
     for (const Case& c : cases) {
-        // echo_image as at program start: the rays never write its top bytes.
-        std::memset(echo_image, 0, sizeof echo_image);
-        const SceneRecording rec =
-            record_scene(60, 6, [&] { run_swirl_scene(c.variant, c.start); });
-        EXPECT_EQ(frame_hashes(rec), c.expected) << "variant " << int(c.variant);
+        // tunnel.echo_image as at program start: the rays never write its top bytes.
+        std::memset(tunnel.echo_image, 0, sizeof tunnel.echo_image);
+        const SceneRecording rec = record_scene(60, 6, [&] { run_step(c.step); });
+        EXPECT_EQ(frame_hashes(rec), c.expected) << "step " << c.step;
     }
     offline_reset_run();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/precalc.h"
+#include "music/music_state.h"
 #include "music/song.h"
 #include "music/synth.h"
 
@@ -69,9 +70,9 @@ std::vector<int16_t> decode(int slot) {
 class Synthesized : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const int before = progress_width;
+        const int before = progress.width;
         synthesize_samples();
-        progress_steps = progress_width - before;
+        progress_steps = progress.width - before;
         image.assign(song_image, song_image + SONG_IMAGE_SIZE);
     }
     static int progress_steps;
@@ -169,7 +170,7 @@ TEST_F(Synthesized, Slot3WrapsToBothRails) {
     EXPECT_GE(pos + neg, slot_sample_count(3) - 10);
 }
 
-// Identical records: the first period (samples 0 to 5) uses the harmonic the
+// Identical records: the first period (samples 0 to 5) uses the music.harmonic the
 // slot before left, after that both draw the same numbers from srand(0).
 TEST_F(Synthesized, Slots20And21DifferOnlyInTheFirstPeriod) {
     const std::vector<int16_t> a = decode(20), b = decode(21);
@@ -178,7 +179,7 @@ TEST_F(Synthesized, Slots20And21DifferOnlyInTheFirstPeriod) {
     for (int i = 6; i < slot_sample_count(20); ++i) ASSERT_EQ(a[i], b[i]) << i;
 }
 
-// The buffer, the harmonic and the table persist, yet nothing of one run leaks
+// The buffer, the music.harmonic and the table persist, yet nothing of one run leaks
 // into the next.
 TEST_F(Synthesized, SecondRunGivesTheSameImage) {
     synthesize_samples();
@@ -191,20 +192,20 @@ class SynthSteps : public ::testing::Test {
   protected:
     void SetUp() override {
         std::memcpy(&saved_tables, &synth_tables, sizeof synth_tables);
-        std::memcpy(saved_buffer, synth_buffer, sizeof synth_buffer);
-        saved_length = slot_length;
-        saved_rate = slot_rate;
-        saved_harmonic = harmonic;
-        std::memset(synth_buffer, 0, sizeof synth_buffer);
-        slot_length = 4;
-        slot_rate = 11025;
+        std::memcpy(saved_buffer, music.synth_buffer, sizeof music.synth_buffer);
+        saved_length = music.slot_length;
+        saved_rate = music.slot_rate;
+        saved_harmonic = music.harmonic;
+        std::memset(music.synth_buffer, 0, sizeof music.synth_buffer);
+        music.slot_length = 4;
+        music.slot_rate = 11025;
     }
     void TearDown() override {
         std::memcpy(&synth_tables, &saved_tables, sizeof synth_tables);
-        std::memcpy(synth_buffer, saved_buffer, sizeof synth_buffer);
-        slot_length = saved_length;
-        slot_rate = saved_rate;
-        harmonic = saved_harmonic;
+        std::memcpy(music.synth_buffer, saved_buffer, sizeof music.synth_buffer);
+        music.slot_length = saved_length;
+        music.slot_rate = saved_rate;
+        music.harmonic = saved_harmonic;
     }
     // A layer at the start of the table; type 0.5 renders nothing but runs the
     // after-effects.
@@ -234,9 +235,9 @@ TEST_F(SynthSteps, MixWrapsThenSaturates) {
         {1, INT32_MAX, -32767}, // wraps to -2147483648
     };
     for (const auto& c : cases) {
-        synth_buffer[0] = c.before;
+        music.synth_buffer[0] = c.before;
         mix_into_buffer(0, c.v);
-        EXPECT_EQ(synth_buffer[0], c.after) << c.before << " + " << c.v;
+        EXPECT_EQ(music.synth_buffer[0], c.after) << c.before << " + " << c.v;
     }
 }
 
@@ -250,50 +251,50 @@ TEST_F(SynthSteps, FoldReflectsAtTheRails) {
         {-0.6f, 32767, 13106}, {-0.6f, -32767, -13106}, {-0.2f, 5, 3},
     };
     for (const auto& c : cases) {
-        synth_buffer[0] = c.before;
+        music.synth_buffer[0] = c.before;
         layer(0.5f, c.fold, 0, 0);
         render_layer(0);
-        EXPECT_EQ(synth_buffer[0], c.after) << c.fold << " x " << c.before;
+        EXPECT_EQ(music.synth_buffer[0], c.after) << c.fold << " x " << c.before;
     }
 }
 
 // Out-of-range types are written back clamped; a clamped type renders nothing
 // but its after-effects still run.
 TEST_F(SynthSteps, TypeIsClampedIntoTheTable) {
-    synth_buffer[0] = 20000;
+    music.synth_buffer[0] = 20000;
     float* r = layer(-1, 1, 0, 0);
     render_layer(0);
     EXPECT_EQ(r[0], 0.0f);
-    EXPECT_EQ(synth_buffer[0], 25534);
+    EXPECT_EQ(music.synth_buffer[0], 25534);
 
     r = layer(7, 0, 0, 0);
     r[1] = 2093;
     render_layer(0);
     EXPECT_EQ(r[0], 3.0f);
-    EXPECT_NEAR(synth_buffer[1], 15226, 2); // sin(pi x 2093 / 5512.5) x 16384
+    EXPECT_NEAR(music.synth_buffer[1], 15226, 2); // sin(pi x 2093 / 5512.5) x 16384
 }
 
 // Before the first sample there is silence: the wobble averages with 0 there.
 // Past the slot's length it reads what earlier slots left.
 TEST_F(SynthSteps, WobbleReadsSilenceBeforeTheStart) {
-    slot_length = 200;
-    for (int i = 0; i < 400; ++i) synth_buffer[i] = 1000;
+    music.slot_length = 200;
+    for (int i = 0; i < 400; ++i) music.synth_buffer[i] = 1000;
     layer(0.5f, 0, 0, 100);
     render_layer(0);
-    EXPECT_EQ(synth_buffer[10], 1000); // reads ahead: sin > 0
-    EXPECT_EQ(synth_buffer[75], 500);  // 75 - 99 < 0: silence
-    EXPECT_EQ(synth_buffer[190], 1000);
+    EXPECT_EQ(music.synth_buffer[10], 1000); // reads ahead: sin > 0
+    EXPECT_EQ(music.synth_buffer[75], 500);  // 75 - 99 < 0: silence
+    EXPECT_EQ(music.synth_buffer[190], 1000);
 }
 
 // Pass j averages with the value j ahead, which may lie past the slot's length;
 // the average truncates toward zero. Pass 0 changes nothing.
 TEST_F(SynthSteps, SmoothReadsAheadPastTheLength) {
     const int16_t start[5] = {-3, 0, 0, 0, 1000};
-    std::memcpy(synth_buffer, start, sizeof start);
+    std::memcpy(music.synth_buffer, start, sizeof start);
     layer(0.5f, 0, 2, 0);
     render_layer(0);
     const int16_t expected[5] = {-1, 0, 0, 500, 1000};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(synth_buffer[i], expected[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(music.synth_buffer[i], expected[i]) << i;
 }
 
 // A damaged table never makes the synthesizer write outside a slot or read

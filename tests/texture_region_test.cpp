@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/numeric.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 
@@ -15,7 +16,7 @@ namespace {
 class TextureRegion : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(texture_region, 0, sizeof texture_region);
+        std::memset(gen.texture_region, 0, sizeof gen.texture_region);
         build_disc_sprite();
     }
     static uint32_t& texel(int x, int y) { return texture_work[y * 256 + x]; }
@@ -167,7 +168,7 @@ TEST_F(TextureRegion, FramedBlurReadsTheRingsLeftInScratch) {
     EXPECT_EQ(texel(128, 128), 0u);
 
     // With a clean scratch area a blank texture stays blank.
-    std::memset(texture_region, 0, sizeof texture_region);
+    std::memset(gen.texture_region, 0, sizeof gen.texture_region);
     blur_framed(3);
     for (int i = 0; i < 65536; ++i) ASSERT_EQ(texture_work[i], 0u);
 }

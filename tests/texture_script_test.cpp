@@ -6,6 +6,7 @@
 
 #include "core/numeric.h"
 #include "engine/raster.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "gen/texture_region.h"
 #include "gen/texture_script.h"
@@ -18,7 +19,7 @@ using namespace texture_op;
 class TextureScript : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(texture_region, 0, sizeof texture_region);
+        std::memset(gen.texture_region, 0, sizeof gen.texture_region);
         build_disc_sprite();
         for (uint32_t& t : out) t = 0xDEADBEEF;
     }
@@ -105,7 +106,7 @@ TEST_F(TextureScript, BlurZeroRunsTwoHundredFiftySixPasses) {
     const std::vector<int16_t> base = {3, DISCS, 30, 20, 25, 1, 3, 5, LINES, 50, 1, 2, 3, 4};
     auto blurred = [&](std::initializer_list<int16_t> blurs, uint32_t* dest) {
         // A lit outer ring keeps the edges from fading to black.
-        std::memset(texture_region, 0, sizeof texture_region);
+        std::memset(gen.texture_region, 0, sizeof gen.texture_region);
         for (int k = 0; k < 260; ++k) {
             texture_scratch[k] = texture_scratch[259 * 260 + k] = 0x00FFFFFF;
             texture_scratch[k * 260] = texture_scratch[k * 260 + 259] = 0x00FFFFFF;
@@ -142,7 +143,7 @@ TEST_F(TextureScript, SpotScalesByDistance) {
 TEST_F(TextureScript, RandomPositionsInTheirOrder) {
     static uint32_t expected[65536];
     auto reference = [](int16_t seed) {
-        std::memset(texture_region, 0, sizeof texture_region);
+        std::memset(gen.texture_region, 0, sizeof gen.texture_region);
         srand(static_cast<uint32_t>(seed));
     };
     auto copy = [] { std::memcpy(expected, texture_work, sizeof expected); };

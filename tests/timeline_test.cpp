@@ -7,6 +7,7 @@
 #include "core/timing.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 namespace {
@@ -19,7 +20,10 @@ struct Seen {
 
 void record(const OfflineFrame& frame, void* user) {
     auto* seen = static_cast<std::vector<Seen>*>(user);
-    seen->push_back({current_step, frame.position, {clip_top, clip_bottom, clip_left, clip_right}});
+    seen->push_back(
+        {timeline.current_step,
+         frame.position,
+         {timeline.clip_top, timeline.clip_bottom, timeline.clip_left, timeline.clip_right}});
 }
 
 // The whole show offline at a low frame rate, recording every presented frame.
@@ -32,7 +36,7 @@ class ShowTest : public ::testing::Test {
         offline_set_sink(record, &seen);
         if (escape_after_frame >= 0)
             offline_queue_event(static_cast<uint64_t>(escape_after_frame), OfflineEvent::escape);
-        ASSERT_EQ(setup_display(), 1);
+        ASSERT_EQ(run_start_up(), 1);
         run_demo();
         offline_set_sink(nullptr, nullptr);
     }
@@ -74,11 +78,11 @@ TEST_F(ShowTest, StepsFollowTheSongAndTheClipWindowFollowsStepSeven) {
         EXPECT_TRUE(any) << "step " << k;
     }
     EXPECT_GE(seen.back().position, 0x2600);
-    EXPECT_EQ(current_step, 0);
-    EXPECT_EQ(clip_top, 0);
-    EXPECT_EQ(clip_right, 320);
-    EXPECT_EQ(fade_white, 0); // the closing fade to black fired
-    EXPECT_EQ(fade_level, 255);
+    EXPECT_EQ(timeline.current_step, 0);
+    EXPECT_EQ(timeline.clip_top, 0);
+    EXPECT_EQ(timeline.clip_right, 320);
+    EXPECT_EQ(timing.fade_white, 0); // the closing fade to black fired
+    EXPECT_EQ(timing.fade_level, 255);
 }
 
 TEST_F(ShowTest, SceneOneEndsAtOrderFiveRowOneTwentySeven) {
@@ -99,8 +103,8 @@ TEST_F(ShowTest, EscapeUnwindsEveryLaterSceneWithoutPresenting) {
     EXPECT_EQ(offline_sound_free_calls(), 1u);
     EXPECT_FALSE(offline_display_open());
     EXPECT_EQ(music_position(), NO_POSITION);
-    EXPECT_EQ(current_step, 0); // every remaining step was entered and left
-    EXPECT_EQ(clip_top, 0);
+    EXPECT_EQ(timeline.current_step, 0); // every remaining step was entered and left
+    EXPECT_EQ(timeline.clip_top, 0);
 }
 
 } // namespace

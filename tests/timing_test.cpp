@@ -28,7 +28,7 @@ class FrameTiming : public ::testing::Test {
 
 TEST_F(FrameTiming, FiftyMillisecondsAreThreeNominalFrames) {
     frame_after(ms(50));
-    EXPECT_EQ(frame_factor, 3.0f);
+    EXPECT_EQ(timing.frame_factor, 3.0f);
 }
 
 TEST_F(FrameTiming, FadeMovesByWholeLevelsAndClamps) {
@@ -45,36 +45,37 @@ TEST_F(FrameTiming, FadeMovesByWholeLevelsAndClamps) {
         {100, 7, 3 * UNITS_PER_FRAME, 121},
     };
     for (const Case& c : cases) {
-        fade_level = c.level;
-        fade_rate = c.rate;
+        timing.fade_level = c.level;
+        timing.fade_rate = c.rate;
         frame_after(c.units);
-        EXPECT_EQ(fade_level, c.after) << c.level << " " << c.rate << " " << frame_factor;
+        EXPECT_EQ(timing.fade_level, c.after)
+            << c.level << " " << c.rate << " " << timing.frame_factor;
     }
 }
 
 TEST_F(FrameTiming, ShakeAndRampDecayToZeroAndStay) {
-    shake_level = 1.0f;
-    ramp_level = 0.1f;
-    ramp_rate = 0.04f;
+    timing.shake_level = 1.0f;
+    timing.ramp_level = 0.1f;
+    timing.ramp_rate = 0.04f;
     for (int i = 0; i < 4; ++i) frame_after(UNITS_PER_FRAME);
-    EXPECT_EQ(shake_level, 0.0f);
-    EXPECT_EQ(ramp_level, 0.0f);
+    EXPECT_EQ(timing.shake_level, 0.0f);
+    EXPECT_EQ(timing.ramp_level, 0.0f);
     frame_after(UNITS_PER_FRAME);
-    EXPECT_EQ(shake_level, 0.0f);
-    EXPECT_EQ(ramp_level, 0.0f);
+    EXPECT_EQ(timing.shake_level, 0.0f);
+    EXPECT_EQ(timing.ramp_level, 0.0f);
 }
 
 TEST_F(FrameTiming, NoTimePassedLeavesTheLevelsAlone) {
     // Two frames within one clock step: the frame has no length, nothing jumps.
-    fade_level = 200;
-    fade_rate = -6;
-    shake_level = 2.0f;
+    timing.fade_level = 200;
+    timing.fade_rate = -6;
+    timing.shake_level = 2.0f;
     frame_after(0);
-    EXPECT_EQ(frame_factor, 0.0f);
-    EXPECT_EQ(fade_level, 200);
-    EXPECT_EQ(shake_level, 2.0f);
+    EXPECT_EQ(timing.frame_factor, 0.0f);
+    EXPECT_EQ(timing.fade_level, 200);
+    EXPECT_EQ(timing.shake_level, 2.0f);
     frame_after(UNITS_PER_FRAME); // and the next real frame is measured normally
-    EXPECT_EQ(fade_level, 194);
+    EXPECT_EQ(timing.fade_level, 194);
 }
 
 TEST(MusicPosition, PacksOrderAndRow) {

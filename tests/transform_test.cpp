@@ -45,8 +45,8 @@ TEST_F(Transform, EveryStepTruncates) {
     // A quarter turn about Y with pi as 3.1415926: 100 x sin lands just below 100.
     expect_point(project({100, 0, 0}, 0, 64.0f), {0, 0, 32768 - 99});
     // Offsets are added before truncation.
-    offset_x = 2.7f;
-    offset_y = -3.9f;
+    timeline.offset_x = 2.7f;
+    timeline.offset_y = -3.9f;
     expect_point(project({0, 0, 0}), {2, -3, 32768});
 }
 
@@ -55,7 +55,7 @@ TEST_F(Transform, ProductsWrapAndTheDivisorIsSinglePrecision) {
     expect_point(project({3000000, 0, 0}), {-2368709, 0, 32768});
     // d = 800 - 3 x 0.3f rounds to 799.0999755859375; the exact divisor would
     // give 23110.
-    offset_z = 1.0f;
+    timeline.offset_z = 1.0f;
     expect_point(project({23085, 0, 0}, 0, 0, 0, 1.0f, 0.3f), {23111, 0, 32769});
 }
 
@@ -105,9 +105,9 @@ TEST(TransformDouble, GivesTheLongDoubleIntsEverywhere) {
                 const int k = cases++;
                 const float scale = scales[k % 8], perspective = perspectives[k % 7];
                 const float* offset = offsets[k % 5];
-                offset_x = offset[0];
-                offset_y = offset[1];
-                offset_z = offset[2];
+                timeline.offset_x = offset[0];
+                timeline.offset_y = offset[1];
+                timeline.offset_z = offset[2];
                 transform_points_extended(points.data(), want.data(), ax, ay, az,
                                           static_cast<int>(points.size()), scale, perspective);
                 transform_points_checked(points.data(), got.data(), ax, ay, az,
@@ -126,7 +126,7 @@ TEST(TransformDouble, GivesTheLongDoubleIntsEverywhere) {
             }
         }
     }
-    offset_x = offset_y = offset_z = 0.0f;
+    timeline.offset_x = timeline.offset_y = timeline.offset_z = 0.0f;
     EXPECT_EQ(differ, 0) << "of " << cases << " x " << points.size() << " points";
 }
 

@@ -18,7 +18,7 @@ class WasherTest : public ::testing::Test {
     void SetUp() override {
         build_flare_sprite();
         reset_scene_state();
-        clear_image(frame_buffer);
+        clear_image(frame.buffer);
     }
     void TearDown() override { reset_scene_state(); }
 };
@@ -29,20 +29,20 @@ TEST_F(WasherTest, ProfileRingsAndSeam) {
     const float radius[5] = {52.8f, 209.0f, 209.0f, 52.8f, 52.8f};
     const float sign[5] = {-1, -1, 1, 1, -1};
     for (int j = 0; j < 5; ++j) {
-        const WasherPoint& p = washer_points[33 * j];
+        const WasherPoint& p = washer.points[33 * j];
         EXPECT_NEAR(p.x, radius[j], 1e-4) << "ring " << j;
         EXPECT_NEAR(p.y, sign[j] * 77.78f, 0.01) << "ring " << j;
         EXPECT_NEAR(p.z, 0.0f, 1e-4);
         // Point 32 closes the ring at the angle of point 0 (with the decimal pi,
         // a hair short of a full turn).
-        EXPECT_NEAR(washer_points[33 * j + 32].x, p.x, 1e-3);
-        EXPECT_NEAR(washer_points[33 * j + 16].x, -p.x, 1e-3);
+        EXPECT_NEAR(washer.points[33 * j + 32].x, p.x, 1e-3);
+        EXPECT_NEAR(washer.points[33 * j + 16].x, -p.x, 1e-3);
     }
 }
 
 TEST_F(WasherTest, InvertedFramesAroundThePictureWindows) {
     prepare_washer_scene();
-    const uint32_t* t = washer_texture; // rows 0 to 53 keep the script's texels
+    const uint32_t* t = washer.texture; // rows 0 to 53 keep the script's texels
     // The copies are laid out linearly: the first starts two texels before
     // column 0 of row 69, i.e. at the end of row 68.
     EXPECT_EQ(t[68 * 256 + 254], ~t[0]);
@@ -53,46 +53,46 @@ TEST_F(WasherTest, InvertedFramesAroundThePictureWindows) {
     EXPECT_EQ(t[122 * 256 + 209], ~t[53 * 256 + 83]);
 
     for (int i = 0; i < SCREEN_PIXELS; ++i)
-        frame_buffer[i] = 0x01FF8003u + static_cast<uint32_t>(i);
+        frame.buffer[i] = 0x01FF8003u + static_cast<uint32_t>(i);
     uint32_t before[TEXTURE_TEXELS];
-    std::memcpy(before, washer_texture, sizeof before);
+    std::memcpy(before, washer.texture, sizeof before);
     paste_washer_picture();
-    const auto halved = [](int x, int y) { return (frame_buffer[y * 320 + x] >> 1) & 0x7F7F7F7Fu; };
-    EXPECT_EQ(washer_texture[71 * 256 + 0], halved(0, 0));
-    EXPECT_EQ(washer_texture[71 * 256 + 128], halved(0, 0));
-    EXPECT_EQ(washer_texture[120 * 256 + 79], halved(316, 196));
-    EXPECT_EQ(washer_texture[120 * 256 + 207], halved(316, 196));
-    EXPECT_EQ(washer_texture[72 * 256 + 1], halved(4, 4));
+    const auto halved = [](int x, int y) { return (frame.buffer[y * 320 + x] >> 1) & 0x7F7F7F7Fu; };
+    EXPECT_EQ(washer.texture[71 * 256 + 0], halved(0, 0));
+    EXPECT_EQ(washer.texture[71 * 256 + 128], halved(0, 0));
+    EXPECT_EQ(washer.texture[120 * 256 + 79], halved(316, 196));
+    EXPECT_EQ(washer.texture[120 * 256 + 207], halved(316, 196));
+    EXPECT_EQ(washer.texture[72 * 256 + 1], halved(4, 4));
     // The two-texel rim keeps the inverted frame.
     for (int texel : {70 * 256 + 0, 121 * 256 + 0, 71 * 256 + 80, 71 * 256 + 81, 71 * 256 + 254,
                       71 * 256 + 126, 71 * 256 + 127, 71 * 256 + 208, 121 * 256 + 128})
-        EXPECT_EQ(washer_texture[texel], before[texel]) << texel;
+        EXPECT_EQ(washer.texture[texel], before[texel]) << texel;
 }
 
 TEST_F(WasherTest, ProjectionAroundTheImageCentre) {
     // With every angle and offset 0, w is 0.9 for a point at depth 0.
-    washer_points[165] = {0.0f, 0.0f, 0.0f};
-    washer_points[166] = {90.0f, 45.0f, 0.0f};
-    washer_points[167] = {-90.0f, 0.0f, 120.0f}; // w = 0.5
-    washer_points[168] = {10.0f, 10.0f, 270.0f}; // w = 0 becomes 1
+    washer.points[165] = {0.0f, 0.0f, 0.0f};
+    washer.points[166] = {90.0f, 45.0f, 0.0f};
+    washer.points[167] = {-90.0f, 0.0f, 120.0f}; // w = 0.5
+    washer.points[168] = {10.0f, 10.0f, 270.0f}; // w = 0 becomes 1
     project_washer_points();
-    EXPECT_EQ(washer_screen_x[165], 0);
-    EXPECT_EQ(washer_screen_y[165], 0);
-    EXPECT_EQ(washer_depth[165], 0);
-    EXPECT_EQ(washer_screen_x[166], 100);
-    EXPECT_EQ(washer_screen_y[166], 50);
-    EXPECT_EQ(washer_screen_x[167], -180);
-    EXPECT_EQ(washer_depth[167], 120);
-    EXPECT_EQ(washer_screen_x[168], 10);
-    EXPECT_EQ(washer_screen_y[168], 10);
-    EXPECT_EQ(washer_depth[168], 270);
+    EXPECT_EQ(washer.screen_x[165], 0);
+    EXPECT_EQ(washer.screen_y[165], 0);
+    EXPECT_EQ(washer.depth[165], 0);
+    EXPECT_EQ(washer.screen_x[166], 100);
+    EXPECT_EQ(washer.screen_y[166], 50);
+    EXPECT_EQ(washer.screen_x[167], -180);
+    EXPECT_EQ(washer.depth[167], 120);
+    EXPECT_EQ(washer.screen_x[168], 10);
+    EXPECT_EQ(washer.screen_y[168], 10);
+    EXPECT_EQ(washer.depth[168], 270);
 
     // A quarter turn about Y (64 units) takes x into -z... and z into x.
-    angle_y = 64.0f;
-    washer_points[166] = {90.0f, 0.0f, 0.0f};
+    timeline.angle_y = 64.0f;
+    washer.points[166] = {90.0f, 0.0f, 0.0f};
     project_washer_points();
-    EXPECT_EQ(washer_depth[166], 90);
-    EXPECT_EQ(washer_screen_x[166], 0);
+    EXPECT_EQ(washer.depth[166], 90);
+    EXPECT_EQ(washer.screen_x[166], 0);
 }
 
 TEST_F(WasherTest, GlowSizeByDepth) {
@@ -105,17 +105,17 @@ TEST_F(WasherTest, GlowSizeByDepth) {
 }
 
 TEST_F(WasherTest, GlowsMakeOneWavyCircle) {
-    scene_time = 0.0f;
-    scene_time2 = 0.0f;
+    timeline.scene_time = 0.0f;
+    timeline.scene_time2 = 0.0f;
     update_washer_glows();
     for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
-        const WasherPoint& p = washer_points[i];
+        const WasherPoint& p = washer.points[i];
         const float r = std::sqrt(p.x * p.x + p.z * p.z);
         EXPECT_GE(r, 103.99f);
         EXPECT_LE(r, 136.01f);
     }
     // 64 steps of pi/32 from glow 165 on: glow 165 + 32 sits opposite.
-    EXPECT_LT(washer_points[165].x * washer_points[197].x, 0.0f);
+    EXPECT_LT(washer.points[165].x * washer.points[197].x, 0.0f);
 }
 
 // A quad whose first triangle has a signed area of exactly 0 is drawn; one that
@@ -127,22 +127,22 @@ TEST_F(WasherTest, FacingTestOfTheFirstTriangle) {
     };
     const Case cases[] = {{-50.0f, true}, {-45.0f, true}, {-55.0f, false}};
     for (const Case& c : cases) {
-        std::fill(std::begin(washer_texture), std::end(washer_texture), 0x00336699u);
-        for (WasherPoint& p : washer_points) p = {0.0f, 0.0f, -300.0f}; // w = 1.9: tiny glows
-        washer_points[0] = {-50.0f, -50.0f, 0.0f};
-        washer_points[1] = {0.0f, -50.0f, 0.0f};
-        washer_points[34] = {50.0f, c.third_y, 0.0f};
-        washer_points[33] = {-50.0f, 50.0f, 0.0f};
-        clear_image(frame_buffer);
+        std::fill(std::begin(washer.texture), std::end(washer.texture), 0x00336699u);
+        for (WasherPoint& p : washer.points) p = {0.0f, 0.0f, -300.0f}; // w = 1.9: tiny glows
+        washer.points[0] = {-50.0f, -50.0f, 0.0f};
+        washer.points[1] = {0.0f, -50.0f, 0.0f};
+        washer.points[34] = {50.0f, c.third_y, 0.0f};
+        washer.points[33] = {-50.0f, 50.0f, 0.0f};
+        clear_image(frame.buffer);
         draw_washer();
         // Inside the quad's second triangle (0, 33, 34), away from everything else.
-        const uint32_t pixel = frame_buffer[100 * 320 + 160 - 44];
+        const uint32_t pixel = frame.buffer[100 * 320 + 160 - 44];
         EXPECT_EQ(pixel == 0x00336699u, c.drawn) << c.third_y;
     }
 }
 
 TEST_F(WasherTest, FlashAndSpinReversalAfterPosition3966) {
-    SceneRecording rec = record_scene(10, 0, [] { run_washer_scene(); });
+    SceneRecording rec = record_scene(10, 0, [] { run_step(5); });
     ASSERT_FALSE(rec.frames.empty());
     EXPECT_EQ(rec.frames.front().position, 0x0E00);
     size_t flash = 0;
@@ -166,7 +166,7 @@ TEST_F(WasherTest, FlashAndSpinReversalAfterPosition3966) {
 
 // The first frames of the scene from a fresh start-up, as a regression check.
 TEST_F(WasherTest, FirstFramesAsRecorded) {
-    const SceneRecording rec = record_scene(60, 6, [] { run_washer_scene(); });
+    const SceneRecording rec = record_scene(60, 6, [] { run_step(5); });
     const std::vector<uint64_t> expected = {0x8927538c3dcf8b83u, 0x72a3933bd262ef47u,
                                             0xe3c722a9e69ef9ffu, 0xa13296448cf1b8b5u,
                                             0xf0095a8d8874bcefu, 0x7dd5a06c048f8786u};

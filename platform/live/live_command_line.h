@@ -202,7 +202,7 @@ inline LiveCommand parse_live_command_line(int argc, const char* const* argv,
 
 // --start: the Settings that START gives with the dialog set as the options say.
 inline void apply_command_line(const LiveCommandLine& options) {
-    choose_mode(!options.fullscreen);
+    set_windowed_get_doubled_enabled(!options.fullscreen);
     apply_start(options.doubled, !options.mono, options.rate_index);
 }
 

@@ -64,7 +64,7 @@ gboolean on_options_key(GtkWidget*, GdkEventKey* event, gpointer) {
 
 void on_mode_toggled(GtkToggleButton*, gpointer) {
     const bool windowed = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(windowed_radio));
-    gtk_widget_set_sensitive(doubled_check, choose_mode(windowed));
+    gtk_widget_set_sensitive(doubled_check, set_windowed_get_doubled_enabled(windowed));
 }
 
 void on_start(GtkButton*, gpointer) {

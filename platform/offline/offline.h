@@ -68,8 +68,9 @@ int offline_sound_channels();
 // The sound output back to its state before sound_init.
 void offline_reset_sound();
 
-// Everything the program holds between start-up and the end of the show, back to
-// program start, so that one process can run the show more than once.
+// The offline clock, display and sound back to program start, and the show's
+// own state with them (reset_show_state), so that one process can run the
+// show more than once.
 void offline_reset_run();
 
 } // namespace vantor

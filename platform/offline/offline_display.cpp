@@ -2,18 +2,12 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "core/numeric.h"
-#include "core/precalc.h"
 #include "core/settings.h"
-#include "core/timeline.h"
-#include "core/timing.h"
-#include "gen/effects.h"
-#include "gen/sprites.h"
-#include "gen/texture_region.h"
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 namespace vantor {
 
@@ -204,21 +198,11 @@ void offline_reset_run() {
     event_count = 0;
     display_open = false;
     offline_reset_sound();
-    reset_frame_timing();
-    reset_scene_state();
-    reset_timeline_state();
-    progress_width = 0;
+    reset_show_state();
     progress_shown = false;
     progress_drawn = -1;
     progress_draws = 0;
     retraces = 0;
-    song_handle = 0;
-    srand(1);
-    std::memset(jitter_image, 0, sizeof jitter_image);
-    // The blob scene leaves the finer subdivision set, and the texture scripts
-    // read what earlier scripts left in the scratch area: both start afresh.
-    geosphere_levels = 2;
-    std::memset(texture_region, 0, sizeof texture_region);
 }
 
 } // namespace vantor

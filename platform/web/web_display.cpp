@@ -11,6 +11,7 @@
 #include "core/placement.h"
 #include "core/settings.h"
 #include "core/timeline.h"
+#include "music/music_state.h"
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/platform.h"
@@ -63,7 +64,7 @@ uint64_t surface_hash() {
 bool web_start_options() {
     options = web_options();
     if (options < 0) return false;
-    choose_mode((options & OPTION_FULL_SCREEN) == 0);
+    set_windowed_get_doubled_enabled((options & OPTION_FULL_SCREEN) == 0);
     apply_start((options & OPTION_DOUBLED) != 0, (options & OPTION_STEREO) != 0,
                 (options >> OPTION_RATE_SHIFT) & OPTION_RATE_MASK);
     return true;
@@ -171,11 +172,11 @@ void blit_offscreen() {
     }
     uint64_t hash = 0;
     if (web_probe()) hash = surface_hash();
-    const uint32_t position = sound_position(song_handle);
+    const uint32_t position = sound_position(music.song_handle);
     web_present(canvas_pixels, surface_w, surface_h, static_cast<double>(frames_presented),
                 position == SOUND_NO_POSITION ? -1 : static_cast<int>(position),
                 static_cast<double>(platform_milliseconds()), static_cast<uint32_t>(hash),
-                static_cast<uint32_t>(hash >> 32), current_step);
+                static_cast<uint32_t>(hash >> 32), timeline.current_step);
     ++frames_presented;
     if (web_virtual_clock()) virtual_units += UNITS_PER_FRAME;
     web_wait_frame(web_virtual_clock() ? 1 : 0);

@@ -14,6 +14,7 @@
 #include "core/virtual_clock.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 #include "tools/capture/outfile.h"
 #include "tools/capture/outputs.h"
 #include "tools/capture/progress.h"
@@ -243,13 +244,14 @@ bool check_video(const Run& run) {
 // The show from start-up to the end of the stretch, the frames going to take_frame.
 bool run_show(Run* run) {
     const CaptureOptions& o = *run->o;
+    offline_reset_run(); // the show's state as a fresh process has it
     fullscreen = o.fullscreen ? 1 : 0;
     sample_rate = o.rate;
     device_flags = o.mono ? DEVICE_MONO : 0;
     offline_configure(run->clock_fps, 32);
     run->sound = CaptureSound{};
     offline_set_sink(take_frame, run);
-    if (!setup_display()) return false;
+    if (!run_start_up()) return false;
     run_demo();
     offline_set_sink(nullptr, nullptr);
     std::fflush(stdout);

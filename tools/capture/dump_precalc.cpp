@@ -13,13 +13,14 @@
 #include "core/precalc.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
-#include "gen/scene_textures.h"
+#include "gen/gen_state.h"
 #include "gen/sprites.h"
 #include "platform/offline/offline.h"
 #include "scenes/beams.h"
 #include "scenes/blob.h"
 #include "scenes/cube.h"
 #include "scenes/pump.h"
+#include "scenes/scene_textures.h"
 #include "scenes/swirl.h"
 #include "scenes/tunnel.h"
 #include "tools/capture/capture.h"
@@ -35,23 +36,23 @@ namespace {
 Vec3f geosphere_2[384];
 Vec3i object_vertices_initial[OBJECT_VERTEX_COUNT];
 
-// Both builders depend on nothing but geosphere_levels, so building again gives
+// Both builders depend on nothing but gen.geosphere_levels, so building again gives
 // exactly the early values; everything is put back afterwards.
 void keep_early_values() {
     static Vec3f saved_vertices[GEOSPHERE_MAX_VERTICES], saved_output[GEOSPHERE_MAX_VERTICES];
     static Vec3i saved_object[OBJECT_VERTEX_COUNT];
-    const int32_t saved_levels = geosphere_levels;
+    const int32_t saved_levels = gen.geosphere_levels;
     std::memcpy(saved_vertices, geosphere_vertices, sizeof saved_vertices);
     std::memcpy(saved_output, geosphere_output, sizeof saved_output);
     std::memcpy(saved_object, object_vertices, sizeof saved_object);
 
-    geosphere_levels = 2;
+    gen.geosphere_levels = 2;
     build_geosphere();
     std::memcpy(geosphere_2, geosphere_output, sizeof geosphere_2);
     build_sphere_object();
     std::memcpy(object_vertices_initial, object_vertices, sizeof object_vertices_initial);
 
-    geosphere_levels = saved_levels;
+    gen.geosphere_levels = saved_levels;
     std::memcpy(geosphere_vertices, saved_vertices, sizeof saved_vertices);
     std::memcpy(geosphere_output, saved_output, sizeof saved_output);
     std::memcpy(object_vertices, saved_object, sizeof saved_object);
@@ -74,7 +75,7 @@ std::vector<DumpedArray> dumped_arrays() {
         {"shade_table.bin", shade_table, sizeof shade_table},
         {"geosphere_2.f32", geosphere_2, sizeof geosphere_2},
         {"object_vertices_initial.i32", object_vertices_initial, sizeof object_vertices_initial},
-        {"tunnel_stars.i32", tunnel_stars, sizeof tunnel_stars},
+        {"tunnel_stars.i32", tunnel.stars, sizeof tunnel.stars},
         {"glow_texture.bgra", glow_texture, sizeof glow_texture},
         {"geosphere_3.f32", geosphere_output, sizeof geosphere_output},
         {"blob_faces.i32", blob_faces, sizeof blob_faces},

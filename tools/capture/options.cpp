@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/timeline.h"
 #include "music/song_data.h"
+#include "scenes/show.h"
 #include "tools/capture/picture.h"
 
 namespace vantor {

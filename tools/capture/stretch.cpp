@@ -4,6 +4,7 @@
 
 #include "core/timeline.h"
 #include "music/song_data.h"
+#include "scenes/show.h"
 
 namespace vantor {
 
@@ -32,7 +33,7 @@ bool mark_reached(const ShowMark& m, const OfflineFrame& f) {
     case MarkKind::position:
         return f.position != NO_POSITION && f.position >= m.value;
     case MarkKind::scene:
-        return current_step >= m.value;
+        return timeline.current_step >= m.value;
     }
     return false;
 }
@@ -44,7 +45,7 @@ bool mark_passed(const ShowMark& m, const OfflineFrame& f) {
     case MarkKind::position:
         return f.position >= m.value;
     case MarkKind::scene:
-        return current_step > m.value;
+        return timeline.current_step > m.value;
     }
     return false;
 }

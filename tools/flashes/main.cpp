@@ -20,6 +20,7 @@
 #include "core/timing.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/outfile.h"
 #include "tools/flashes/flash_screen.h"
@@ -126,7 +127,7 @@ void take_frame(const OfflineFrame& f, void* user) {
     for (int w = 0; w < FLASH_WINDOWS; ++w) frames->luma[w].push_back(luma[w]);
     frames->time.push_back(f.time_units);
     frames->position.push_back(f.position);
-    frames->step.push_back(static_cast<uint8_t>(current_step));
+    frames->step.push_back(static_cast<uint8_t>(timeline.current_step));
 }
 
 // The show from start-up to its end with the capture tool's default settings.
@@ -136,7 +137,7 @@ bool run_show(int fps, Frames* frames) {
     device_flags = 0;
     offline_configure(fps, 32);
     offline_set_sink(take_frame, frames);
-    const bool started = setup_display() != 0;
+    const bool started = run_start_up() != 0;
     if (started) run_demo();
     offline_set_sink(nullptr, nullptr);
     return started;

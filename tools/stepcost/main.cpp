@@ -15,7 +15,6 @@
 
 #include "bench/step_record.h"
 #include "core/settings.h"
-#include "gen/sprites.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 
@@ -60,16 +59,15 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         offline_reset_run();
         reset_settings();
-        geosphere_levels = 2;
         offline_configure(60, 32);
         offline_set_sink(record_present, &record);
-        setup_display();
+        run_start_up();
         record.start_run();
         run_demo();
         offline_set_sink(nullptr, nullptr);
         offline_reset_run();
     }
-    for (int step = 1; step <= SHOW_STEPS; ++step)
+    for (int step = 1; step <= TIMELINE_STEP_COUNT; ++step)
         std::printf("%d %zu %.4f\n", step, record.frame[step].size(), median(record.frame[step]));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/live/live.h"
 #include "platform/live/live_command_line.h"
 #include "platform/platform.h"
+#include "scenes/show.h"
 
 #ifndef VANTOR_VERSION
 #define VANTOR_VERSION "unknown"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         apply_command_line(options);
     else if (!live_options_dialog(options))
         return 1;
-    if (!setup_display()) return 0;
+    if (!run_start_up()) return 0;
     run_demo();
     return 1;
 }

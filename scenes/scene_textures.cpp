@@ -1,4 +1,4 @@
-#include "gen/scene_textures.h"
+#include "scenes/scene_textures.h"
 
 #include "gen/texture_script.h"
 #include "scenes/beams.h"
@@ -15,7 +15,7 @@
 namespace vantor {
 
 const SceneTexture scene_textures[18] = {
-    {"washer_texture", washer_texture},       {"beam_sphere_texture", beam_sphere_texture},
+    {"washer_texture", washer.texture},       {"beam_sphere_texture", beam_sphere_texture},
     {"pump_texture", pump_texture},           {"pump_sky_texture", pump_sky_texture},
     {"cube_band_texture", cube_band_texture}, {"cube_sky_texture", cube_sky_texture},
     {"wheel_texture", wheel_texture},         {"wheel_sky_texture", wheel_sky_texture},

@@ -32,6 +32,10 @@ void update_progress(int steps) {
     }
 }
 
+void breathe_in_step() {
+    start_up_breathe();
+}
+
 // Later steps read what earlier ones built, and the texture scripts draw from
 // the shared random generator, so the order is part of every picture.
 void precalculate_all() {

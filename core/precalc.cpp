@@ -16,4 +16,8 @@ void update_progress(int steps) {
     }
 }
 
+void breathe_in_step() {
+    start_up_breathe();
+}
+
 } // namespace vantor

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/numeric.h"
+#include "core/precalc.h"
 #include "gen/pixel_ops.h"
 #include "gen/sprites.h"
 
@@ -112,6 +113,8 @@ void blur_framed(int passes) {
                 p[x] = quarter(p[x - 1]) + quarter(p[x + 1]) + quarter(p[x + SCRATCH_SIDE]) +
                        quarter(p[x - SCRATCH_SIDE]);
         }
+        // A script may ask for 256 passes.
+        breathe_in_step();
     }
     for (int y = 0; y < 256; ++y)
         std::memcpy(texture_work + y * 256, frame + (y + 2) * SCRATCH_SIDE + 2, 256 * 4);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/numeric.h"
+#include "core/precalc.h"
 #include "engine/raster.h"
 #include "gen/pixel_ops.h"
 #include "gen/texture_region.h"
@@ -46,6 +47,7 @@ void spot(int32_t centre_x, int32_t centre_y, int32_t radius) {
             t = (t & 0xFF000000u) | (static_cast<uint32_t>(row[(t >> 16) & 0xFF]) << 16) |
                 (static_cast<uint32_t>(row[(t >> 8) & 0xFF]) << 8) | row[t & 0xFF];
         }
+        breathe_in_step();
     }
 }
 
@@ -61,7 +63,10 @@ bool run_texture_script(const int16_t* script, int length, uint32_t* destination
 
     bool ended = false;
     int i = 1;
+    // A script can hold the start-up for a long while: a breath between its
+    // instructions, and between the shapes of the many-shaped ones.
     while (i < length) {
+        breathe_in_step();
         const int op = script[i];
         if (op == END) {
             ended = true;
@@ -86,6 +91,7 @@ bool run_texture_script(const int16_t* script, int length, uint32_t* destination
                 const int x0 = rand() % 320;
                 draw_span_line(x0, y0, x1, y1, byte_shift_left(b, byte(2)),
                                byte_shift_left(b, byte(3)), byte_shift_left(b, byte(4)), n);
+                breathe_in_step();
             }
             break;
         }
@@ -100,6 +106,7 @@ bool run_texture_script(const int16_t* script, int length, uint32_t* destination
                 const int y = rand() % 256;
                 const int x = rand() % 256;
                 stamp_disc(x, y, size, j & byte(3), j & byte(4), j & byte(5));
+                breathe_in_step();
             }
             break;
         }
@@ -126,6 +133,7 @@ bool run_texture_script(const int16_t* script, int length, uint32_t* destination
                 const int cx = rand() % 320;
                 draw_span_circle(cx, cy, radius, byte_shift_left(j, byte(2)),
                                  byte_shift_left(j, byte(3)), byte_shift_left(j, byte(4)), n);
+                breathe_in_step();
             }
             break;
         }
@@ -143,6 +151,7 @@ bool run_texture_script(const int16_t* script, int length, uint32_t* destination
                 const int x = rand() % 320;
                 random_walk(x, y, walk_length, spread, byte_shift_left(j, byte(3)),
                             byte_shift_left(j, byte(4)), byte_shift_left(j, byte(5)), n);
+                breathe_in_step();
             }
             break;
         }

@@ -141,6 +141,13 @@ int32_t clamp(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// A slot's layers and passes run to hundreds of milliseconds in a browser:
+// after every BREATH_SAMPLES samples of one the platform may take a breath.
+constexpr int BREATH_SAMPLES = 1024;
+void breathe_after(int i) {
+    if ((i & (BREATH_SAMPLES - 1)) == BREATH_SAMPLES - 1) breathe_in_step();
+}
+
 } // namespace
 
 void mix_into_buffer(int i, int32_t v) {
@@ -151,7 +158,7 @@ void mix_into_buffer(int i, int32_t v) {
 namespace {
 
 // One rand() per period end; a range of 0 (a negative random field) would
-// divide by zero, so it gives music.harmonic 0 instead.
+// divide by zero, so it gives harmonic 0 instead.
 int32_t draw_harmonic(int32_t range) {
     const int32_t r = vantor::rand();
     return range == 0 ? 0 : r % range;
@@ -165,6 +172,7 @@ void fold_buffer(float fold, int n) {
         while (t < -32767 || t > 32767)
             t = t < -32767 ? wrap_sub(wrap_sub(0, t), 65534) : wrap_sub(65534, t);
         music.synth_buffer[i] = static_cast<int16_t>(t);
+        breathe_after(i);
     }
 }
 
@@ -175,14 +183,18 @@ void wobble_buffer(float wobble, int n) {
                                      wobble);
         music.synth_buffer[i] =
             static_cast<int16_t>((buffer_at(int64_t{i} + dd) + music.synth_buffer[i]) / 2);
+        breathe_after(i);
     }
 }
 
+// A pass is quick, but a slot may ask for a hundred.
 void smooth_buffer(float smooth, int n) {
-    for (int j = 0; j < smooth; ++j)
+    for (int j = 0; j < smooth; ++j) {
         for (int i = 0; i < n; ++i)
             music.synth_buffer[i] =
                 static_cast<int16_t>((buffer_at(int64_t{i} + j) + music.synth_buffer[i]) / 2);
+        breathe_in_step();
+    }
 }
 
 } // namespace
@@ -217,6 +229,7 @@ void render_layer(int b) {
             f = static_cast<float>(static_cast<long double>(f) + sweep);
             a = static_cast<float>(static_cast<long double>(a) + amp_slope);
             ++c;
+            breathe_after(i);
         }
     } else if (type >= 2.0f && type < 3.0f) {
         for (int i = 0; i < music.slot_length && i < n; ++i) {
@@ -233,6 +246,7 @@ void render_layer(int b) {
             ++c;
             f = static_cast<float>(static_cast<long double>(f) + sweep);
             a = static_cast<float>(static_cast<long double>(a) + amp_slope);
+            breathe_after(i);
         }
     } else if (type == 3.0f) {
         for (int i = 0; i < music.slot_length && i < n; ++i) {
@@ -249,6 +263,7 @@ void render_layer(int b) {
             f = static_cast<float>(static_cast<long double>(f) + sweep);
             a = static_cast<float>(static_cast<long double>(a) + amp_slope);
             ++c;
+            breathe_after(i);
         }
     }
     // Any other type renders nothing, but its after-effects still run.
@@ -292,6 +307,7 @@ void render_kick() {
         const int32_t v =
             trunc_i32((std::cos(static_cast<long double>(i) * 3.1415926 / b) * a + 128.0) * 256.0);
         music.synth_buffer[i] = static_cast<int16_t>((static_cast<uint32_t>(v) & 0xFFFF) ^ 0x8000);
+        breathe_after(i);
     }
     delta_code(KICK_SLOT, KICK_SAMPLES);
 }

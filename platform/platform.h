@@ -53,6 +53,14 @@ void wait_pause();
 // Redraws the progress bar of the "Please wait..." dialog at width pixels.
 void draw_progress_bar(int width);
 
+// Called again and again inside the start-up's long steps (the synthesis, the
+// texture scripts), between two of their values. The page, whose program runs
+// in the browser's own turns, gives the browser one here once the step has
+// held it for a while; the other platforms do nothing. It draws nothing, reads
+// no input and changes no value, so that the bar and everything computed stay
+// as they are.
+void start_up_breathe();
+
 // Milliseconds since program start, from a monotonic clock.
 long double platform_milliseconds();
 

@@ -341,6 +341,10 @@ void draw_progress_bar(int width) {
     gdk_display_flush(gdk_display_get_default());
 }
 
+// The dialog's events are taken once per step of the bar (pump_one_message):
+// natively no step holds the window long enough to need more.
+void start_up_breathe() {}
+
 void gtk_message_box(const char* text, const char* caption, bool warning, unsigned long owner) {
     if (!gtk_up) {
         g_printerr("%s: %s\n", caption, text);

@@ -173,6 +173,8 @@ void draw_progress_bar(int width) {
     ++progress_draws;
 }
 
+void start_up_breathe() {}
+
 bool offline_progress_shown() {
     return progress_shown;
 }

@@ -41,6 +41,15 @@ uint64_t virtual_units = 0;
 uint64_t frames_presented = 0;
 uint32_t pauses = 0;
 
+// The longest the start-up keeps the browser before it gives it a turn. A
+// browser counts a task of 50 ms as long. The steps breathe about every
+// millisecond in a quiet Chromium, so a slice ends soon after this, and on a
+// busy machine, where they run several times slower, still far from 200 ms.
+// Each extra turn costs well under a millisecond.
+constexpr double START_UP_SLICE_MS = 40.0;
+// When the browser last gave the program its turn.
+double slice_start = 0.0;
+
 Layout surface_layout() {
     return fullscreen ? Layout::fullscreen : Layout::window;
 }
@@ -91,6 +100,11 @@ long double platform_milliseconds() {
 
 bool open_progress() {
     web_progress_open();
+    // The program runs on in the turn of START's press, which has already made
+    // the sound's context, a slow call in some browsers: the synthesis begins
+    // in a turn of its own.
+    web_wait_frame(1);
+    slice_start = emscripten_get_now();
     return true;
 }
 
@@ -202,7 +216,17 @@ bool pump_one_message() {
 void wait_for_retrace() {
     // The scenes wait for the retrace right before presenting, and every
     // present already waits for the browser's next frame.
-    if (stage == Stage::start_up) web_wait_frame(web_virtual_clock() ? 1 : 0);
+    if (stage != Stage::start_up) return;
+    web_wait_frame(web_virtual_clock() ? 1 : 0);
+    slice_start = emscripten_get_now();
+}
+
+// A turn of its own for the browser, not a frame: the bar shows the same
+// widths at the same frames, and on the virtual clock no time passes.
+void start_up_breathe() {
+    if (stage != Stage::start_up || emscripten_get_now() - slice_start < START_UP_SLICE_MS) return;
+    web_wait_frame(1);
+    slice_start = emscripten_get_now();
 }
 
 void wait_pause() {

@@ -218,7 +218,52 @@ async function openPage(query, { address = base, wait = '#start', ...options } =
 }
 const visible = (page, selector) => page.evaluate((s) => { const e = document.querySelector(s); return !!e && !e.hidden; }, selector);
 
+// Watches the page's turns from START's press to the first frame presented
+// (the probe's): window.vantorTaskWatch.result() gives the longest task the
+// engine reported (Chromium's long-task observer, tasks of 50 ms and more;
+// null where there is none) and the longest gap of a heartbeat of zero-delay
+// timers and animation frames, which holds the longest task and whatever the
+// browser ran beside it (painting, the driver's questions). Not back-to-back
+// messages: in Firefox they held up its frames, and the bar took four times
+// as long.
+function watchTasks() {
+  const w = { start: 0, end: 0, gap: 0, tasks: [], observed: false };
+  window.vantorTaskWatch = w;
+  const done = () => w.end > 0;
+  let last = performance.now();
+  const beat = () => {
+    const now = performance.now();
+    if (w.start && now - last > w.gap) w.gap = now - last;
+    last = now;
+    if (w.start && vantorProbe.frames.length > 0) w.end = vantorProbe.frames[0].put;
+  };
+  const tick = () => { beat(); if (!done()) setTimeout(tick, 0); };
+  setTimeout(tick, 0);
+  const frame = () => { beat(); if (!done()) requestAnimationFrame(frame); };
+  requestAnimationFrame(frame);
+  if ((PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {
+    w.observed = true;
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) w.tasks.push([e.startTime, e.duration]);
+    }).observe({ type: 'longtask' });
+  }
+  document.querySelector('#start').addEventListener('click', () => { w.start = performance.now(); },
+                                                    { capture: true, once: true });
+  w.result = () => {
+    // The observer reports a task some time after it ended.
+    if (!done() || performance.now() - w.end < 500) return null;
+    const during = w.tasks.filter(([t, d]) => t + d >= w.start && t <= w.end);
+    return { longestTaskMs: w.observed ? Math.max(0, ...during.map(([, d]) => d)) : null, longestGapMs: w.gap,
+             toFirstFrameMs: w.end - w.start, tasks: during.map(([t, d]) => [Math.round(t - w.start), Math.round(d)]) };
+  };
+}
+
 const summary = { engine: browser.version, load: os.loadavg() };
+// The page's longest task from START to the first frame in each start that
+// part 1 made (vantorTaskWatch), and its bound.
+const startUpTasks = [];
+const TASK_LIMIT_MS = 200;
+const longestTask = (t) => t.longestTaskMs ?? t.longestGapMs;
 try {
   // 1. The real clock.
   if (parts.includes('1')) {
@@ -229,6 +274,7 @@ try {
           'options open at 44100 Hz, stereo, windowed');
     await page.click('#doubled');
     await page.evaluate(() => { vantorProbe.captureAt.add(60); vantorProbe.captureAt.add(240); });
+    await page.evaluate(watchTasks);
     await page.click('#start');
 
     // The bar grows while the page answers: the longest time the page took
@@ -261,6 +307,7 @@ try {
 
     // The show.
     await waitFor(() => page.evaluate(() => vantorProbe.frames.length > 1), 20, 'the first frames');
+    startUpTasks.push(await waitFor(() => page.evaluate(() => vantorTaskWatch.result()), 10, 'the task watch'));
     const seconds = showSeconds > 0 ? showSeconds : 300;
     let loudest = 0, shotShow = false;
     const showStart = Date.now();
@@ -361,6 +408,29 @@ try {
       await page.screenshot(path.join(out, 'ended.png'));
     }
     await page.close();
+
+    // No task from START to the first frame kept the page from answering for
+    // 200 ms or more. A start-up step that does not breathe is such a task in
+    // every start (the synthesis's longest took 290 ms in a quiet Chromium,
+    // seconds in WebKitGTK on a busy machine); a busy machine that holds the
+    // browser back for a moment stretches a task only now and then (here 250
+    // to 730 ms in 3 of some 20 starts, one of them while the bar only waited
+    // for its frame). So up to three more starts in fresh pages, until one
+    // keeps under the mark.
+    while (longestTask(startUpTasks.at(-1)) >= TASK_LIMIT_MS && startUpTasks.length < 4) {
+      const again = await openPage('probe');
+      await again.evaluate(watchTasks);
+      await again.click('#start');
+      startUpTasks.push(await waitFor(() => again.evaluate(() => vantorTaskWatch.result()), 120, 'the first frame'));
+      await again.close();
+    }
+    summary.startUpTasks = startUpTasks;
+    const t = startUpTasks.at(-1);
+    check(longestTask(t) < TASK_LIMIT_MS,
+          `from START to the first frame (${t.toFirstFrameMs.toFixed(0)} ms) no task of the page's took ${TASK_LIMIT_MS} ms: ` +
+          `the longest ${startUpTasks.map((a) => longestTask(a).toFixed(0)).join(', then ')} ms ` +
+          (t.longestTaskMs !== null ? `(its long-task observer; the heartbeat's longest gap ${t.longestGapMs.toFixed(0)} ms)`
+            : '(a heartbeat\'s longest gap, which also holds what ran beside the task: no long-task observer here)'));
   }
 
   // 2. The virtual clock, full-screen layout, against the capture tool.

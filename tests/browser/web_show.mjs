@@ -802,7 +802,11 @@ try {
     let site = await serveSite(dir);
     const visit = () => openPage('probe&clock=virtual', { address: site.address });
     let page = await visit();
-    await waitFor(() => onlyCache(page, site, built), 120, 'the first build\'s copy');
+    // The cache is there from the install's start: the worker must have
+    // finished (activated), or it would still be fetching from the server
+    // about to be half updated.
+    await waitFor(async () => (await workerState(page)).active === 'activated' && await onlyCache(page, site, built),
+                  120, 'the first build\'s copy');
     await page.close();
 
     // The new worker and index.html are there, the new .wasm not yet.

@@ -29,7 +29,7 @@ void standard_tail() {
 }
 
 long double scene_elapsed(float start, double k, double c) {
-    return (clock_ticks() - start) / 1193046.0 * k + c;
+    return (clock_ticks() - start) / SCENE_TICKS_PER_SECOND * k + c;
 }
 
 void enter_step(const ShowStep& step) {

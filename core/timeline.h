@@ -65,7 +65,7 @@ void set_clip_window(const ClipWindow& clip);
 void wait_for_position(int32_t start);
 // The standard frame tail: fade if timing.fade_level is not 0, then present.
 void standard_tail();
-// e = (clock_ticks - start) / 1193046.0 x K + C, as the scenes compute it.
+// e = (clock_ticks - start) / SCENE_TICKS_PER_SECOND x K + C, as the scenes compute it.
 long double scene_elapsed(float start, double k, double c);
 
 } // namespace vantor

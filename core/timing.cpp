@@ -17,7 +17,7 @@ void reset_frame_timing() {
 }
 
 long double clock_ticks() {
-    return platform_milliseconds() * 1194.63;
+    return platform_milliseconds() * TICKS_PER_MS;
 }
 
 void update_frame_timing() {
@@ -30,7 +30,7 @@ void update_frame_timing() {
     if (t > timing.previous_reading)
         d = static_cast<long double>(timing.current_reading) -
             static_cast<long double>(timing.previous_reading);
-    timing.frame_factor = static_cast<float>(d / 1194630.0 * 60.0);
+    timing.frame_factor = static_cast<float>(d / TICKS_PER_SECOND * 60.0);
     timing.previous_reading = timing.current_reading;
 
     // The fade moves by whole levels only.

@@ -5,8 +5,12 @@
 
 namespace vantor {
 
+// The clock counts 1194.63 ticks a millisecond; the scenes' elapsed time
+// divides by 1193046 a second instead (SCENE_TICKS_PER_SECOND), so a scene's
+// second is 0.13% shorter than the clock's. Every scene's motion hangs on both.
 inline constexpr double TICKS_PER_SECOND = 1194630.0;
 inline constexpr double TICKS_PER_MS = 1194.63;
+inline constexpr double SCENE_TICKS_PER_SECOND = 1193046.0;
 inline constexpr uint16_t NO_POSITION = 0xFFFF;
 
 // The virtual clocks (the capture tool's, the page's checks') count units of

@@ -123,6 +123,14 @@ MusicState music;
 
 namespace {
 
+// A layer's first field picks its wave: from 1 up to 2 a sine driven far past
+// the clip level (CLIPPED_SINE_DRIVE is 320 times 16384, so nearly a square),
+// from 2 up to 3 a sine restarted at every period, and exactly 3 a plain sine.
+constexpr float LAYER_CLIPPED_SINE = 1.0f;
+constexpr float LAYER_RESTARTED_SINE = 2.0f;
+constexpr float LAYER_SINE = 3.0f;
+constexpr double CLIPPED_SINE_DRIVE = 5242880.0;
+
 // Samples a layer and its after-effects may touch: never past the buffer.
 int slot_extent() {
     if (!(music.slot_length > 0.0f)) return 0;
@@ -178,7 +186,7 @@ void fold_buffer(float fold, int n) {
 
 void wobble_buffer(float wobble, int n) {
     for (int i = 0; i < n; ++i) {
-        const int32_t dd = trunc_i32(std::sin(static_cast<long double>(i) * 3.1415926 /
+        const int32_t dd = trunc_i32(std::sin(static_cast<long double>(i) * PI /
                                               (static_cast<long double>(wobble) * 0.5)) *
                                      wobble);
         music.synth_buffer[i] =
@@ -203,7 +211,7 @@ void render_layer(int b) {
     float* r = &synth_tables.synth_params[b];
     vantor::srand(0);
     if (r[0] < 0.0f) r[0] = 0.0f;
-    if (r[0] > 3.0f) r[0] = 3.0f;
+    if (r[0] > LAYER_SINE) r[0] = LAYER_SINE;
     const float type = r[0], freq = r[1], fold = r[2], sweep = r[3], amp_slope = r[4],
                 random = r[5], smooth = r[6], wobble = r[7];
     const int n = slot_extent();
@@ -214,7 +222,7 @@ void render_layer(int b) {
     float a = amp_slope > 0.0f ? 0.0f : 1.0f;
     int c = 0;
 
-    if (type >= 1.0f && type < 2.0f) {
+    if (type >= LAYER_CLIPPED_SINE && type < LAYER_RESTARTED_SINE) {
         for (int i = 0; i < music.slot_length && i < n; ++i) {
             if (c > period && draws) {
                 music.harmonic = draw_harmonic(range);
@@ -222,22 +230,22 @@ void render_layer(int b) {
             }
             if (random == 0.0f) music.harmonic = 1;
             const int32_t v =
-                trunc_i32(std::sin(static_cast<long double>(i) * f * 3.1415926 * music.harmonic /
+                trunc_i32(std::sin(static_cast<long double>(i) * f * PI * music.harmonic /
                                    (static_cast<long double>(music.slot_rate) * 0.5 / freq)) *
-                          (static_cast<long double>(a) * 5242880.0));
+                          (static_cast<long double>(a) * CLIPPED_SINE_DRIVE));
             mix_into_buffer(i, clamp(v, -16384, 16384));
             f = static_cast<float>(static_cast<long double>(f) + sweep);
             a = static_cast<float>(static_cast<long double>(a) + amp_slope);
             ++c;
             breathe_after(i);
         }
-    } else if (type >= 2.0f && type < 3.0f) {
+    } else if (type >= LAYER_RESTARTED_SINE && type < LAYER_SINE) {
         for (int i = 0; i < music.slot_length && i < n; ++i) {
             if (c > period) c = 0;
             if (c == 0 && draws) music.harmonic = draw_harmonic(range);
             if (random == 0.0f) music.harmonic = 1;
             const int32_t v =
-                trunc_i32((std::sin(static_cast<long double>(c) * f * 3.1415926 * music.harmonic /
+                trunc_i32((std::sin(static_cast<long double>(c) * f * PI * music.harmonic /
                                     (static_cast<long double>(music.slot_rate) * 2.0 / freq)) *
                                (static_cast<long double>(a) * 128.0) -
                            64.0) *
@@ -248,7 +256,7 @@ void render_layer(int b) {
             a = static_cast<float>(static_cast<long double>(a) + amp_slope);
             breathe_after(i);
         }
-    } else if (type == 3.0f) {
+    } else if (type == LAYER_SINE) {
         for (int i = 0; i < music.slot_length && i < n; ++i) {
             if (c > period && draws) {
                 music.harmonic = draw_harmonic(range);
@@ -256,7 +264,7 @@ void render_layer(int b) {
             }
             if (random == 0.0f) music.harmonic = 1;
             const int32_t v =
-                trunc_i32(std::sin(static_cast<long double>(i) * 3.1415926 * f * music.harmonic /
+                trunc_i32(std::sin(static_cast<long double>(i) * PI * f * music.harmonic /
                                    (static_cast<long double>(music.slot_rate) * 0.5 / freq)) *
                           (static_cast<long double>(a) * 16384.0));
             mix_into_buffer(i, v);
@@ -305,7 +313,7 @@ void render_kick() {
         if (i > 18432 && a > 0.0f) a = static_cast<float>(static_cast<long double>(a) + (-0.1));
         if (b > 0.0f) b = static_cast<float>(static_cast<long double>(b) + 0.01);
         const int32_t v =
-            trunc_i32((std::cos(static_cast<long double>(i) * 3.1415926 / b) * a + 128.0) * 256.0);
+            trunc_i32((std::cos(static_cast<long double>(i) * PI / b) * a + 128.0) * 256.0);
         music.synth_buffer[i] = static_cast<int16_t>((static_cast<uint32_t>(v) & 0xFFFF) ^ 0x8000);
         breathe_after(i);
     }

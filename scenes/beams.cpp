@@ -144,8 +144,8 @@ template <bool Checked> BeamFrame beam_frame(float angle, float time) {
             return f;
     }
     f.centre_y = static_cast<float>(
-        142.0 - sinl(ld(trunc_i32(angle) & 127) * 3.1415926 * 0.0078125) * 80.0);
-    const ld a = ld(time) * 3.1415926;
+        142.0 - sinl(ld(trunc_i32(angle) & 127) * PI * 0.0078125) * 80.0);
+    const ld a = ld(time) * PI;
     f.light_x = trunc_i32(cosl(a * 0.03125) * 15.0);
     f.light_y = trunc_i32(sinl(a * 0.0625) * 15.0);
     return f;
@@ -159,7 +159,7 @@ template <bool Checked> float beam_spin(float time2) {
         float_near(exact(220.0) + exact(220.0) * near_sin(exact(time2) * exact(PI) * exact(0.001953125)),
                    spin))
         return spin;
-    return static_cast<float>(220.0 + 220.0 * sinl(ld(time2) * 3.1415926 * 0.001953125));
+    return static_cast<float>(220.0 + 220.0 * sinl(ld(time2) * PI * 0.001953125));
 }
 template float beam_spin<false>(float);
 template float beam_spin<true>(float);

@@ -199,7 +199,7 @@ void run_cell_scene(const ShowStep& step) {
     wave.grid_point_count = 81;
     enter_step(step);
     const float start = static_cast<float>(clock_ticks());
-    const long double p = 3.1415926;
+    const long double p = PI;
     for (;;) {
         const long double t = scene_elapsed(start, 65.0, 0.0);
         const uint16_t pos = music_position();

@@ -116,7 +116,7 @@ void run_wave_scene(const ShowStep& step) {
         const long double t = scene_elapsed(start, 60.0, 0.0);
         if (static_cast<int32_t>(music_position()) > step.end) return;
         // The tilt follows the previous frame's time.
-        const long double e = static_cast<long double>(timeline.scene_time2) * 3.1415926;
+        const long double e = static_cast<long double>(timeline.scene_time2) * PI;
         timeline.angle_x = static_cast<float>(std::sin(e / 30.0) * 10.0);
         timeline.angle_y = static_cast<float>(std::sin(e / 24.0) * 10.0);
         timeline.angle_z = static_cast<float>(std::sin(e * 0.0625) * 12.0);

@@ -75,8 +75,10 @@ self.addEventListener('fetch', (event) => {
     name = 'index.html';
   else if (!url.search) name = names.get(url.href) || null;
   if (!name) return;
+  // A copy that cannot be read (a newer build, taking over, has just removed
+  // this one) leaves the file to the network, like one never kept.
   event.respondWith((async () => {
-    const kept = await caches.match(here(name), { cacheName: CACHE });
+    const kept = await caches.match(here(name), { cacheName: CACHE }).catch(() => undefined);
     return kept || fetch(request);
   })());
 });

@@ -204,9 +204,18 @@ console.log(`engine: ${browser.version}; load ${os.loadavg().map((l) => l.toFixe
 
 // openPage(query, options): the page with the address options query, at
 // address (default the built page), once its START button shows.
+// While a newer build takes over (replacedBuild set), the older build's page
+// is loaded again at once, and a load of its own files cut off by that is
+// no fault of the page: said, not counted.
+let replacedBuild = null;
+const ofReplacedBuild = (e) => replacedBuild !== null &&
+  fs.readdirSync(replacedBuild).some((f) => /\.[0-9a-f]{8}\.(js|wasm|css)$/.test(f) && String(e).includes(f));
 async function openPage(query, { address = base, wait = '#start', ...options } = {}) {
   const page = await browser.open(`${address}?${query}`, {
-    ...options, onError: (e) => { console.log(`page error: ${e}`); failures.push(`page error: ${e}`); } });
+    ...options, onError: (e) => {
+      if (ofReplacedBuild(e)) { console.log(`page error, the older build's page being replaced: ${e}`); return; }
+      console.log(`page error: ${e}`); failures.push(`page error: ${e}`);
+    } });
   await waitFor(() => page.evaluate((w) => { const e = document.querySelector(w); return !!e && !e.hidden && e.getClientRects().length > 0; }, wait),
                 30, `${wait} on the page`);
   // Painted, for the screenshots.
@@ -835,10 +844,12 @@ try {
                   120, 'the new build\'s copy');
     // The next visit as a reload of the same tab, where the older page is
     // still open while the new one loads: the new build must take over.
+    replacedBuild = built;
     await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
     await waitFor(settled(async () => await pageScript(page) === servedName('page.js', next) &&
                                       await visible(page, '#start') && await onlyCache(page, site, next)),
                   120, 'the next visit on the new build');
+    replacedBuild = null;
     check(true, 'the next visit (a reload) runs the new build, and the older copy is gone');
     await showMatches(page, 'the new build');
     loadedFrom(await loadedFiles(page), next, 'the new build');

@@ -28,6 +28,7 @@ echo "release A (the suite's builds): $((SECONDS - start)) s"
 
 # B: a French locale where one can be made without touching the system's.
 other_locale=C.UTF-8
+mkdir -p "$work/locale"
 if command -v localedef >/dev/null && localedef -i fr_FR -f UTF-8 "$work/locale/fr_FR.UTF-8" 2>/dev/null; then
   other_locale=fr_FR.UTF-8
 fi

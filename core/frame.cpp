@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/control.h"
 #include "core/numeric.h"
 #include "core/settings.h"
 #include "core/timing.h"
@@ -132,6 +133,7 @@ uint64_t picture_hash(const uint32_t* picture) {
 
 void present_frame(const uint32_t* image, int byte_offset) {
     update_frame_timing();
+    if (!control_frame_presented_begin()) return;
     if (!pump_one_message()) return;
     uint8_t* pixels = nullptr;
     int pitch = 0;
@@ -149,6 +151,7 @@ void present_frame(const uint32_t* image, int byte_offset) {
         break;
     }
     blit_offscreen();
+    control_after_present();
 }
 
 } // namespace vantor

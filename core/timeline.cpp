@@ -1,5 +1,6 @@
 #include "core/timeline.h"
 
+#include "core/control.h"
 #include "core/frame.h"
 #include "core/state.h"
 #include "core/timing.h"
@@ -20,7 +21,12 @@ void reset_timeline_state() {
 
 void wait_for_position(int32_t start) {
     // Signed compare: 0xFFFF after Escape ends every wait at once.
-    while (static_cast<int32_t>(music_position()) < start) wait_pause();
+    while (static_cast<int32_t>(music_position()) < start)
+        show_headless() ? control_wait_pause() : wait_pause();
+}
+
+void wait_for_refresh() {
+    if (!show_headless()) wait_for_retrace();
 }
 
 void standard_tail() {

@@ -48,6 +48,7 @@ inline constexpr int32_t UNTIL_SONG_WRAPS = -1;
 // to which music position, how it fades in and where it may draw.
 struct ShowStep {
     void (*run)(const ShowStep& step);
+    const char* name; // the scene, as the position display shows it
     int variant;   // for a scene run twice: 0 the first way, 1 the second
     int32_t start; // the position the scene waits for
     int32_t end;   // the last position it draws, or UNTIL_SONG_WRAPS
@@ -63,6 +64,8 @@ void set_clip_window(const ClipWindow& clip);
 // Polls the position until it is at least start (signed compare, so 0xFFFF ends
 // the wait at once).
 void wait_for_position(int32_t start);
+// The scenes' own wait for the retrace before presenting; none on a replay.
+void wait_for_refresh();
 // The standard frame tail: fade if timing.fade_level is not 0, then present.
 void standard_tail();
 // e = (clock_ticks - start) / SCENE_TICKS_PER_SECOND x K + C, as the scenes compute it.

@@ -1,5 +1,6 @@
 #include "core/timing.h"
 
+#include "core/control.h"
 #include "core/numeric.h"
 #include "core/state.h"
 #include "core/timeline.h"
@@ -17,7 +18,7 @@ void reset_frame_timing() {
 }
 
 long double clock_ticks() {
-    return platform_milliseconds() * TICKS_PER_MS;
+    return control_milliseconds() * TICKS_PER_MS;
 }
 
 void update_frame_timing() {
@@ -48,6 +49,10 @@ void update_frame_timing() {
 }
 
 uint16_t music_position() {
+    return pack_position(control_song_position());
+}
+
+uint16_t heard_position() {
     return pack_position(sound_position(music.song_handle));
 }
 

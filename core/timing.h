@@ -41,8 +41,12 @@ long double clock_ticks();
 
 void update_frame_timing();
 
-// (order << 8) | row of the playing song; 0xFFFF when none is available.
+// (order << 8) | row of the playing song; 0xFFFF when none is available, and
+// while a jump or a frame back ends the step. What the show reads: recorded
+// for a frame back, and on a replay taken from the tape or the timeline.
 uint16_t music_position();
+// The song heard now, as the platform reports it, and nothing else.
+uint16_t heard_position();
 
 // Packs the library's position word (order in the low half, row in the high half).
 inline uint16_t pack_position(uint32_t p) {

@@ -16,6 +16,12 @@ inline constexpr uint64_t units_per_second(int fps) {
     return static_cast<uint64_t>(fps) * UNITS_PER_FRAME;
 }
 
+// The clock's reading at virtual time units, as every virtual clock gives it.
+inline long double virtual_milliseconds(uint64_t units, int fps) {
+    return static_cast<long double>(units) * 1000.0 /
+           static_cast<long double>(units_per_second(fps));
+}
+
 // The number of samples that start before virtual time units.
 inline constexpr uint64_t samples_before(uint64_t units, int fps, int rate) {
     return units * static_cast<uint64_t>(rate) / units_per_second(fps);

@@ -2,6 +2,7 @@
 
 #include "core/virtual_clock.h"
 #include "music/player.h"
+#include "music/song_clock.h"
 #include "music/sound_device.h"
 
 namespace vantor {
@@ -18,6 +19,13 @@ uint64_t clocked_sound_due(uint64_t now, int fps) {
     if (!s.playing || s.freed) return 0;
     const uint64_t ended = samples_before(now - s.clock_start, fps, s.rate);
     return ended > s.clock_frames ? ended - s.clock_frames : 0;
+}
+
+bool clocked_sound_seek(uint32_t row_index) {
+    if (!player_seek(static_cast<int>(row_index / SONG_ROWS), static_cast<int>(row_index % SONG_ROWS)))
+        return false;
+    sound_state.clock_frames = static_cast<uint64_t>(row_index) * song_row_frames(sound_state.rate);
+    return true;
 }
 
 uint32_t clocked_sound_render(uint64_t now, int fps, int16_t* out, uint32_t max) {

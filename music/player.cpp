@@ -68,4 +68,12 @@ uint32_t player_position() {
     return (static_cast<uint32_t>(order) & 0xFFFF) | ((static_cast<uint32_t>(row) & 0xFFFF) << 16);
 }
 
+bool player_seek(int order, int row) {
+    if (!song) return false;
+    if (order < 0 || order >= openmpt_module_get_num_orders(song) || row < 0) return false;
+    openmpt_module_set_position_order_row(song, order, row);
+    return openmpt_module_get_current_order(song) == order &&
+           openmpt_module_get_current_row(song) == row;
+}
+
 } // namespace vantor

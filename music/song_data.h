@@ -9,6 +9,9 @@ namespace vantor {
 // the instruments begin.
 inline constexpr uint32_t SONG_HEADER_SIZE = 336;
 inline constexpr int SONG_ORDERS = 39, SONG_ROWS = 128, SONG_CHANNELS = 14;
+// Ticks a row and beats a minute, the same throughout: the score has no
+// effect that changes either, and order 0 is where the song starts again.
+inline constexpr int SONG_SPEED = 3, SONG_TEMPO = 140, SONG_RESTART_ORDER = 0;
 inline constexpr uint32_t SONG_PATTERN_HEADER_SIZE = 9;
 inline constexpr uint32_t SONG_PATTERNS_END = 120242;
 // 20 empty instrument headers of 29 bytes, 22 of 263 bytes with a 40-byte

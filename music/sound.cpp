@@ -5,6 +5,7 @@
 #include "music/sound.h"
 
 #include "core/settings.h"
+#include "music/song_data.h"
 #include "music/sound_device.h"
 
 namespace vantor {
@@ -59,6 +60,20 @@ uint32_t sound_position(uint32_t handle) {
     if (s.freed) return SOUND_NO_POSITION;
     if (!s.initialised || !s.playing || handle == 0 || handle != s.loaded) return 0;
     return sound_device_position();
+}
+
+void sound_pause(bool paused) {
+    SoundState& s = sound_state;
+    if (!s.initialised || s.freed || !s.playing || s.paused == paused) return;
+    s.paused = paused;
+    sound_device_pause(paused);
+}
+
+void sound_seek(uint32_t handle, uint32_t row_index) {
+    const SoundState& s = sound_state;
+    if (!s.initialised || s.freed || !s.playing || handle == 0 || handle != s.loaded) return;
+    if (row_index >= static_cast<uint32_t>(SONG_ORDERS * SONG_ROWS)) return;
+    sound_device_seek(row_index);
 }
 
 void sound_free() {

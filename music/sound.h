@@ -25,5 +25,9 @@ void sound_play(uint32_t handle);
 uint32_t sound_position(uint32_t handle);
 // Stops playback; every later position query returns 0xFFFFFFFF.
 void sound_free();
+// Holds the song still (true) or lets it go on where it stood (false).
+void sound_pause(bool paused);
+// Plays on from the start of row row_index of the song (music/song_clock.h).
+void sound_seek(uint32_t handle, uint32_t row_index);
 
 } // namespace vantor

@@ -13,6 +13,7 @@ struct SoundState {
     bool initialised = false; // sound_init succeeded
     bool freed = false;       // sound_free was called: nothing plays again
     bool playing = false;     // sound_play took the loaded song
+    bool paused = false;      // sound_pause holds it still
     uint32_t loaded = 0;      // the handle of the song loaded, 0 for none
     int rate = 44100;         // Hz, as sound_init was given it
     int channels = 2;         // 2 stereo, 1 mono
@@ -45,5 +46,10 @@ void sound_device_play();
 uint32_t sound_device_position();
 // Stops the output and lets the song go; sound_state.freed is already set.
 void sound_device_free();
+// Holds the song still or lets it go on (only while it plays, and only when
+// that changes); sound_state.paused is already set.
+void sound_device_pause(bool paused);
+// Plays on from the start of row row_index (a row of the song, checked).
+void sound_device_seek(uint32_t row_index);
 
 } // namespace vantor

@@ -64,6 +64,19 @@ void start_up_breathe();
 // Milliseconds since program start, from a monotonic clock.
 long double platform_milliseconds();
 
+// A virtual clock's frames a second (the offline platform's, the page's
+// checks), or 0 for a real clock.
+int platform_clock_fps();
+// A virtual clock's time in units of 1 / (fps x 64) s, and a jump of it (the
+// show's jumps and frames back put it where the frame shown was).
+uint64_t platform_clock_units();
+void platform_set_clock_units(uint64_t units);
+
+// While the show is paused, between two messages: shows the last picture
+// again (with the position display as it is now) and waits for the next
+// refresh. No time passes on a virtual clock.
+void platform_idle();
+
 // A start-up failure message, owned by the demo window where there is one.
 void show_message_box(const char* text, const char* caption, bool warning);
 

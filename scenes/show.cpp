@@ -1,10 +1,14 @@
 #include "scenes/show.h"
 
+#include <memory>
+
+#include "core/control.h"
 #include "core/frame.h"
 #include "core/numeric.h"
 #include "core/precalc.h"
 #include "core/state.h"
 #include "core/timing.h"
+#include "core/virtual_clock.h"
 #include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
@@ -12,48 +16,176 @@
 #include "gen/sprites.h"
 #include "music/music_state.h"
 #include "music/song.h"
+#include "music/song_clock.h"
 #include "music/sound.h"
+#include "music/sound_device.h"
+#include "platform/platform.h"
 
 namespace vantor {
 
 void run_step(int number) {
     const ShowStep& step = SHOW_STEPS[number - 1];
     timeline.current_step = number;
+    control.step_name = step.name;
     set_clip_window(step.clip);
     step.run(step);
     set_clip_window(WHOLE_PICTURE);
 }
 
-void run_demo() {
-    sound_play(music.song_handle);
-    for (int number = 1; number <= TIMELINE_STEP_COUNT; ++number) {
-        run_step(number);
-        if (number < TIMELINE_STEP_COUNT) reset_scene_state();
+// Every structure of the show's state, in one list: the reset and the
+// checkpoints of the jumps go through it, so none can be left out of either.
+#define SHOW_STATE(X)                                                                          \
+    X(random_state) X(frame) X(timing) X(timeline) X(progress) X(engine) X(gen) X(music)      \
+    X(tunnel) X(coil) X(blob) X(cube) X(washer) X(swirl) X(beams) X(pump) X(wave) X(wheels)   \
+    X(cell) X(finale)
+
+namespace {
+
+// The show's state as a step found it on entering, and where the timeline's
+// clock and the frame count stood then.
+struct Checkpoint {
+#define VANTOR_FIELD(name) decltype(vantor::name) saved_##name;
+    SHOW_STATE(VANTOR_FIELD)
+#undef VANTOR_FIELD
+    uint64_t units;
+    uint64_t frames;
+};
+
+void save(Checkpoint& c) {
+#define VANTOR_SAVE(name) c.saved_##name = name;
+    SHOW_STATE(VANTOR_SAVE)
+#undef VANTOR_SAVE
+    c.units = control.units;
+    c.frames = control.frame;
+}
+
+void load(const Checkpoint& c) {
+#define VANTOR_LOAD(name) name = c.saved_##name;
+    SHOW_STATE(VANTOR_LOAD)
+#undef VANTOR_LOAD
+    control.units = c.units;
+    control.frame = c.frames;
+}
+
+// entries[n]: the start of step n on the timeline's clock, once known;
+// entered: the start of the step running, on the platform's own inputs, from
+// which a frame back replays the tape. A few megabytes each, made on first use.
+std::unique_ptr<Checkpoint> entries[TIMELINE_STEP_COUNT + 1];
+std::unique_ptr<Checkpoint> entered;
+
+Checkpoint& slot(std::unique_ptr<Checkpoint>& c) {
+    if (!c) c = std::make_unique<Checkpoint>();
+    return *c;
+}
+
+bool platform_is_timeline() {
+    return platform_clock_fps() == control.fps;
+}
+
+// Runs the steps from the nearest known start up to step target on the
+// timeline's clock, presenting nothing, keeping each start it passes.
+void build_entry(int target) {
+    int n = target;
+    while (!entries[n]) --n; // step 1's is kept when the timeline begins
+    if (n == target) return;
+    load(*entries[n]);
+    control.input = ShowInput::timeline;
+    for (; n < target; ++n) {
+        run_step(n);
+        reset_scene_state();
+        save(slot(entries[n + 1]));
     }
+    control.input = ShowInput::platform;
+}
+
+// Puts the show where the uninterrupted show is when step target begins: its
+// state, the platform's clock and the song.
+void jump(int target) {
+    control.jump_to = 0;
+    control.back = false;
+    control.accepting = false;
+    build_entry(target);
+    load(*entries[target]);
+    const uint64_t units = control.units;
+    if (platform_is_timeline())
+        platform_set_clock_units(units);
+    else
+        control.shift_ms = virtual_milliseconds(units, control.fps) - platform_milliseconds();
+    sound_seek(music.song_handle, song_row_after(timeline_song_frames(units), sound_state.rate));
+    // A jump plays on: the step waits for its row, which needs the song.
+    control.paused = false;
+    sound_pause(false);
+    control.accepting = true;
+}
+
+// The step again from its start, read from the tape up to the frame before
+// the one shown, which is then shown with the show still paused.
+void frame_back() {
+    control.back = false;
+    control.accepting = false;
+    const uint64_t shown = control.step_frame;
+    load(*entered);
+    control.step_frame = 0;
+    control.target_step_frame = shown - 1;
+    control.input = ShowInput::tape;
+    tape_rewind();
+    control.accepting = true;
+}
+
+} // namespace
+
+void run_demo() {
+    control.step_count = TIMELINE_STEP_COUNT;
+    // The timeline's clock is the platform's where that is a virtual one;
+    // otherwise a nominal one, started as a virtual clock starts the song:
+    // after the start-up's one black frame.
+    const int fps = platform_clock_fps();
+    control.fps = fps > 0 ? fps : 60;
+    control.song_start = fps > 0 ? platform_clock_units() : UNITS_PER_FRAME;
+    control.units = control.song_start;
+    control.frame = 0;
+    sound_play(music.song_handle);
+    save(slot(entries[1]));
+    // On a real clock the start-up's readings are no virtual clock's.
+    if (fps <= 0) restart(entries[1]->saved_timing);
+    control.accepting = true;
+    int number = 1;
+    while (number <= TIMELINE_STEP_COUNT && !sound_state.freed) {
+        if (control.input == ShowInput::platform) {
+            if (platform_is_timeline()) {
+                control.units = platform_clock_units();
+                save(slot(entries[number]));
+            }
+            save(slot(entered));
+            tape_clear();
+            control.step_frame = 0;
+        }
+        run_step(number);
+        if (sound_state.freed) break;
+        if (control.jump_to != 0) {
+            number = control.jump_to;
+            jump(number);
+            continue;
+        }
+        if (control.back) {
+            frame_back();
+            continue;
+        }
+        if (number < TIMELINE_STEP_COUNT) reset_scene_state();
+        ++number;
+    }
+    control.accepting = false;
     timeline.current_step = 0;
 }
 
 void reset_show_state() {
-    restart(random_state);
-    restart(frame);
-    restart(timing);
-    restart(timeline);
-    restart(progress);
-    restart(engine);
-    restart(gen);
-    restart(music);
-    restart(tunnel);
-    restart(coil);
-    restart(blob);
-    restart(cube);
-    restart(washer);
-    restart(swirl);
-    restart(beams);
-    restart(pump);
-    restart(wave);
-    restart(wheels);
-    restart(cell);
-    restart(finale);
+#define VANTOR_RESTART(name) restart(name);
+    SHOW_STATE(VANTOR_RESTART)
+#undef VANTOR_RESTART
+    restart(control);
+    tape_clear();
+    for (auto& c : entries) c.reset();
+    entered.reset();
 }
 
 // Later steps read what earlier ones built, and the texture scripts draw from

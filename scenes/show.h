@@ -23,20 +23,20 @@ namespace vantor {
 // Twelve scenes, two of them run twice. The beams draw inside a one-pixel
 // border; every other step may use the whole picture.
 inline constexpr ShowStep SHOW_STEPS[] = {
-    {run_tunnel_scene, 0, 0x0000, 0x057E, NO_FADE, WHOLE_PICTURE}, // neither waits nor fades
-    {run_coil_scene, 0, 0x0600, 0x097E, {1, -4}, WHOLE_PICTURE},
-    {run_blob_scene, 0, 0x000A, 0x0B7F, {1, -5}, WHOLE_PICTURE},
-    {run_cube_scene, 0, 0x0C00, 0x0D7E, {1, -5}, WHOLE_PICTURE},
-    {run_washer_scene, 0, 0x0E00, 0x117E, {1, -5}, WHOLE_PICTURE},
-    {run_swirl_scene, 0, 0x1200, 0x137E, NO_FADE, WHOLE_PICTURE},
-    {run_beam_scene, 0, 0x1400, 0x177E, {0, -24}, {1, 199, 1, 319}},
-    {run_swirl_scene, 1, 0x1800, 0x197E, NO_FADE, WHOLE_PICTURE},
-    {run_pump_scene, 0, 0x1A00, 0x1B7E, {1, -5}, WHOLE_PICTURE},
-    {run_wave_scene, 0, 0x1C00, 0x1D7E, {1, -5}, WHOLE_PICTURE},
-    {run_wheels_scene, 0, 0x1E00, 0x1F7E, {1, -6}, WHOLE_PICTURE},
-    {run_wheels_scene, 1, 0x2000, 0x217E, {1, -6}, WHOLE_PICTURE},
-    {run_cell_scene, 0, 0x2200, 0x237E, {1, -6}, WHOLE_PICTURE},
-    {run_finale_scene, 0, 0x2400, UNTIL_SONG_WRAPS, {1, -6}, WHOLE_PICTURE},
+    {run_tunnel_scene, "tunnel", 0, 0x0000, 0x057E, NO_FADE, WHOLE_PICTURE}, // neither waits nor fades
+    {run_coil_scene, "coil", 0, 0x0600, 0x097E, {1, -4}, WHOLE_PICTURE},
+    {run_blob_scene, "blob", 0, 0x000A, 0x0B7F, {1, -5}, WHOLE_PICTURE},
+    {run_cube_scene, "cube", 0, 0x0C00, 0x0D7E, {1, -5}, WHOLE_PICTURE},
+    {run_washer_scene, "washer", 0, 0x0E00, 0x117E, {1, -5}, WHOLE_PICTURE},
+    {run_swirl_scene, "swirl", 0, 0x1200, 0x137E, NO_FADE, WHOLE_PICTURE},
+    {run_beam_scene, "beams", 0, 0x1400, 0x177E, {0, -24}, {1, 199, 1, 319}},
+    {run_swirl_scene, "swirl", 1, 0x1800, 0x197E, NO_FADE, WHOLE_PICTURE},
+    {run_pump_scene, "pump", 0, 0x1A00, 0x1B7E, {1, -5}, WHOLE_PICTURE},
+    {run_wave_scene, "wave", 0, 0x1C00, 0x1D7E, {1, -5}, WHOLE_PICTURE},
+    {run_wheels_scene, "wheels", 0, 0x1E00, 0x1F7E, {1, -6}, WHOLE_PICTURE},
+    {run_wheels_scene, "wheels", 1, 0x2000, 0x217E, {1, -6}, WHOLE_PICTURE},
+    {run_cell_scene, "cell", 0, 0x2200, 0x237E, {1, -6}, WHOLE_PICTURE},
+    {run_finale_scene, "finale", 0, 0x2400, UNTIL_SONG_WRAPS, {1, -6}, WHOLE_PICTURE},
 };
 
 inline constexpr int TIMELINE_STEP_COUNT = static_cast<int>(std::size(SHOW_STEPS));

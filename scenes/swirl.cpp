@@ -10,7 +10,6 @@
 #include "gen/gen_state.h"
 #include "gen/pixel_ops.h"
 #include "gen/sprites.h"
-#include "platform/platform.h"
 #include "scenes/tunnel.h"
 
 namespace vantor {
@@ -174,7 +173,7 @@ void run_swirl_scene(const ShowStep& step) {
         if (static_cast<int32_t>(music_position()) > step.start + 368 && timing.shake_level < 20.0f)
             timing.shake_level = static_cast<float>(ld(timing.shake_level) + 4.0);
         jitter_lines(tunnel.echo_image);
-        wait_for_retrace();
+        wait_for_refresh();
         present_frame(gen.jitter_image, 1280);
     }
 }

@@ -9,7 +9,6 @@
 #include "core/timing.h"
 #include "gen/effects.h"
 #include "gen/gen_state.h"
-#include "platform/platform.h"
 
 namespace vantor {
 
@@ -144,7 +143,7 @@ void run_tunnel_scene(const ShowStep& step) {
         tunnel_shake_cue(music_position());
         tunnel_decay_shake();
         jitter_lines(frame.buffer);
-        wait_for_retrace();
+        wait_for_refresh();
         present_frame(gen.jitter_image, 1280);
     }
 }

@@ -578,3 +578,21 @@ void show_message_box(const char* text, const char* caption, bool warning) {
 }
 
 } // namespace vantor
+
+namespace vantor {
+
+int platform_clock_fps() {
+    return 0;
+}
+
+uint64_t platform_clock_units() {
+    return 0;
+}
+
+void platform_set_clock_units(uint64_t) {}
+
+void platform_idle() {
+    blit_offscreen();
+}
+
+} // namespace vantor

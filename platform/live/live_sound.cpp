@@ -273,4 +273,8 @@ void sound_device_free() {
     playing = false;
 }
 
+void sound_device_pause(bool) {}
+
+void sound_device_seek(uint32_t) {}
+
 } // namespace vantor

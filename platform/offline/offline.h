@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/control.h"
 #include "core/frame.h"
 #include "core/timing.h"
 
@@ -20,7 +21,7 @@ struct OfflineFrame {
 
 using FrameSink = void (*)(const OfflineFrame& frame, void* user);
 
-enum class OfflineEvent { escape, close_window, frame_click };
+enum class OfflineEvent { escape, close_window, frame_click, command };
 
 // Frame rate (1..240) and surface bit depth (16, 24 or 32; with any other the
 // display does not open) of the next run; the layout follows the fullscreen
@@ -30,6 +31,10 @@ void offline_set_sink(FrameSink sink, void* user);
 // An input event taken by the first message pump after frame number at_frame
 // has been presented.
 void offline_queue_event(uint64_t at_frame, OfflineEvent event);
+// A viewer's command (a key on the desktop), taken the same way. While the
+// show is paused the queue is read without frames; once nothing is left in
+// it, a paused show goes on.
+void offline_queue_command(uint64_t at_frame, ShowCommand command);
 
 int offline_fps();
 // Moves the virtual clock on without presenting (for tests of the frame timing).

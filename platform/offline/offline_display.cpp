@@ -1,8 +1,10 @@
 // Display, input and clock of the offline platform.
 #include <cstring>
 
+#include "core/control.h"
 #include "core/frame.h"
 #include "core/settings.h"
+#include "core/virtual_clock.h"
 #include "music/song.h"
 #include "music/sound.h"
 #include "platform/offline/offline.h"
@@ -29,8 +31,9 @@ void* sink_user = nullptr;
 struct QueuedEvent {
     uint64_t at_frame;
     OfflineEvent event;
+    ShowCommand command;
 };
-constexpr int MAX_EVENTS = 16;
+constexpr int MAX_EVENTS = 64;
 QueuedEvent events[MAX_EVENTS];
 int event_count = 0;
 
@@ -55,7 +58,11 @@ void offline_set_sink(FrameSink sink, void* user) {
 }
 
 void offline_queue_event(uint64_t at_frame, OfflineEvent event) {
-    if (event_count < MAX_EVENTS) events[event_count++] = {at_frame, event};
+    if (event_count < MAX_EVENTS) events[event_count++] = {at_frame, event, ShowCommand::toggle_pause};
+}
+
+void offline_queue_command(uint64_t at_frame, ShowCommand command) {
+    if (event_count < MAX_EVENTS) events[event_count++] = {at_frame, OfflineEvent::command, command};
 }
 
 int offline_fps() {
@@ -75,8 +82,7 @@ bool offline_display_open() {
 }
 
 long double platform_milliseconds() {
-    return static_cast<long double>(time_units) * 1000.0L /
-           (static_cast<long double>(fps) * UNITS_PER_FRAME);
+    return virtual_milliseconds(time_units, fps);
 }
 
 // No dialog: whether it would be up, and the bar's draws, are only noted.
@@ -120,7 +126,7 @@ void blit_offscreen() {
     if (display_open) {
         if (frame_sink) {
             const OfflineFrame frame{frames_presented,
-                                     music_position(),
+                                     heard_position(),
                                      time_units,
                                      surface,
                                      surface_width,
@@ -142,9 +148,14 @@ bool restore_surfaces() {
 bool pump_one_message() {
     for (int i = 0; i < event_count; ++i) {
         if (events[i].at_frame > frames_presented) continue;
-        const OfflineEvent event = events[i].event;
-        events[i] = events[--event_count];
-        switch (event) {
+        const QueuedEvent taken = events[i];
+        // The rest keep their order: commands due together run as queued.
+        for (int j = i + 1; j < event_count; ++j) events[j - 1] = events[j];
+        --event_count;
+        switch (taken.event) {
+        case OfflineEvent::command:
+            show_command(taken.command);
+            return true;
         case OfflineEvent::escape:
             sound_free();
             shutdown_display();
@@ -162,6 +173,24 @@ bool pump_one_message() {
 
 void wait_for_retrace() {
     ++retraces;
+}
+
+int platform_clock_fps() {
+    return fps;
+}
+
+uint64_t platform_clock_units() {
+    return time_units;
+}
+
+void platform_set_clock_units(uint64_t units) {
+    time_units = units;
+}
+
+// Nobody can resume an offline run: once no command is left queued, a paused
+// show goes on.
+void platform_idle() {
+    if (event_count == 0) show_command(ShowCommand::toggle_pause);
 }
 
 void wait_pause() {

@@ -77,6 +77,14 @@ void sound_device_free() {
     player_unload();
 }
 
+void sound_device_pause(bool) {}
+
+void sound_device_seek(uint32_t row_index) {
+    // What was rendered ahead of the clock belongs to the song before the seek.
+    catch_up();
+    clocked_sound_seek(row_index);
+}
+
 uint32_t offline_sound_pcm(int16_t* out, uint32_t max_frames) {
     catch_up();
     const uint32_t channels = static_cast<uint32_t>(sound_state.channels);

@@ -11,6 +11,7 @@
 #include "core/placement.h"
 #include "core/settings.h"
 #include "core/timeline.h"
+#include "core/virtual_clock.h"
 #include "music/music_state.h"
 #include "music/song.h"
 #include "music/sound.h"
@@ -93,8 +94,7 @@ uint64_t web_virtual_units() {
 
 long double platform_milliseconds() {
     if (web_virtual_clock())
-        return static_cast<long double>(virtual_units) * 1000.0L /
-               static_cast<long double>(WEB_VIRTUAL_FPS * UNITS_PER_FRAME);
+        return virtual_milliseconds(virtual_units, WEB_VIRTUAL_FPS);
     return static_cast<long double>(emscripten_get_now() - program_start);
 }
 
@@ -246,6 +246,22 @@ void draw_progress_bar(int width) {
 
 void show_message_box(const char* text, const char* caption, bool warning) {
     web_message(text, caption, warning ? 1 : 0);
+}
+
+int platform_clock_fps() {
+    return web_virtual_clock() ? WEB_VIRTUAL_FPS : 0;
+}
+
+uint64_t platform_clock_units() {
+    return virtual_units;
+}
+
+void platform_set_clock_units(uint64_t units) {
+    virtual_units = units;
+}
+
+void platform_idle() {
+    web_wait_frame(1);
 }
 
 } // namespace vantor

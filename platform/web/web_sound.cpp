@@ -61,4 +61,10 @@ void sound_device_free() {
         web_sound_free();
 }
 
+void sound_device_pause(bool) {}
+
+void sound_device_seek(uint32_t row_index) {
+    if (web_virtual_clock()) clocked_sound_seek(row_index);
+}
+
 } // namespace vantor

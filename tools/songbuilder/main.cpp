@@ -71,13 +71,13 @@ std::vector<uint8_t> module_header() {
     put16(h, 0x0104);
     put32(h, HEADER_SIZE - 60);
     put16(h, ORDERS);
-    put16(h, 0); // restart position
+    put16(h, vantor::SONG_RESTART_ORDER);
     put16(h, CHANNELS);
     put16(h, ORDERS); // patterns
     put16(h, INSTRUMENTS);
     put16(h, 0); // Amiga frequency table
-    put16(h, 3);
-    put16(h, 140);
+    put16(h, vantor::SONG_SPEED);
+    put16(h, vantor::SONG_TEMPO);
     for (int i = 0; i < 256; ++i) h.push_back(static_cast<uint8_t>(i < ORDERS ? i : 0));
     return h;
 }

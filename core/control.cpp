@@ -164,9 +164,11 @@ void tape_rewind() {
 }
 
 bool control_frame_presented_begin() {
-    if (control.input == ShowInput::platform) return !show_interrupted();
+    if (control.input == ShowInput::platform && show_interrupted()) return false;
+    // Counted as it is shown: the display and a paused show say this frame.
     ++control.frame;
     ++control.step_frame;
+    if (control.input == ShowInput::platform) return true;
     if (control.input == ShowInput::timeline) {
         control.units += UNITS_PER_FRAME;
         return false;
@@ -187,15 +189,11 @@ bool control_frame_presented_begin() {
         control.paused_at_ms = ms;
     }
     control.input = ShowInput::platform;
-    --control.frame; // counted again once presented
-    --control.step_frame;
     return true;
 }
 
 void control_after_present() {
     if (control.input != ShowInput::platform) return;
-    ++control.frame;
-    ++control.step_frame;
     if (control.forward_frames > 0 && --control.forward_frames == 0)
         control.paused_at_ms = platform_show_ms();
     while (control.paused && control.forward_frames == 0 && !show_interrupted() &&

@@ -52,7 +52,8 @@ struct ControlState {
     uint64_t units = 0;
     int fps = 60;
     uint64_t song_start = 0;
-    // Frames presented since the song started, and since the step began.
+    // Frames shown since the song started, and since the step began, the one
+    // being shown counted.
     uint64_t frame = 0;
     uint64_t step_frame = 0;
     // Headless runs end by presenting this step frame (tape) or when the

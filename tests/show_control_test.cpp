@@ -45,7 +45,7 @@ void record(const OfflineFrame& f, void* user) {
     offline_frame_picture(f, picture);
     const int step = timeline.current_step;
     run.frames.push_back({step, f.time_units, picture_hash(picture)});
-    if (control.step_frame != 0 || run.next >= run.script.size()) return;
+    if (control.step_frame != 1 || run.next >= run.script.size()) return;
     const int target = run.script[run.next++];
     if (target == PLAY) return;
     run.cuts.push_back(run.frames.size() - 1);

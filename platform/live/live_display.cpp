@@ -14,11 +14,13 @@
 #include <cstring>
 #include <thread>
 
+#include "core/control.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "music/sound.h"
 #include "platform/live/live.h"
 #include "platform/live/live_logic.h"
+#include "platform/live/live_overlay.h"
 #include "platform/live/program_icon.h"
 #include "platform/platform.h"
 
@@ -259,6 +261,27 @@ void switch_layout() {
     fullscreen = full ? 1 : 0;
     size_surface(bits);
     if (!restore_surfaces()) surface_lost = true; // tried again at the next lock or blit
+}
+
+// The keys of media players. A held key repeats only the frame forward: a
+// repeated jump, pause or frame back would pile up behind the slower ones.
+bool show_key_command(const SDL_KeyboardEvent& key, ShowCommand* command) {
+    ShowCommand c;
+    switch (key.keysym.sym) {
+    case SDLK_SPACE: c = ShowCommand::toggle_pause; break;
+    case SDLK_PERIOD: c = ShowCommand::frame_forward; break;
+    case SDLK_COMMA: c = ShowCommand::frame_back; break;
+    case SDLK_RIGHT:
+    case SDLK_PAGEDOWN: c = ShowCommand::next_step; break;
+    case SDLK_LEFT:
+    case SDLK_PAGEUP: c = ShowCommand::previous_step; break;
+    case SDLK_HOME: c = ShowCommand::first_step; break;
+    case SDLK_i: c = ShowCommand::toggle_position_display; break;
+    default: return false;
+    }
+    if (key.repeat && c != ShowCommand::frame_forward) return false;
+    *command = c;
+    return true;
 }
 
 bool is_switch_key(const SDL_KeyboardEvent& key) {
@@ -507,9 +530,11 @@ void blit_offscreen() {
         fullscreen ? fullscreen_rect(out_w, out_h) : window_picture_rect(out_w, out_h);
     const SDL_Rect dest{r.x, r.y, r.w, r.h};
     SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    draw_position_display(renderer, out_w, out_h);
     // Every present waits for the next refresh, by vsync or by the clock.
     if (!present_waits_for_vblank) sleep_until_ms(next_refresh_tick(now_ms(), 0.0, refresh_ms));
     SDL_RenderPresent(renderer);
+    if (!control.paused) overlay_frame_shown();
     const double end = now_ms();
     // A hidden or minimized window may stop the vsync wait; keep the pace anyway.
     if (present_waits_for_vblank && end - last_present_end < 0.5 * refresh_ms) {
@@ -528,7 +553,11 @@ bool pump_one_message() {
     switch (event.type) {
     case SDL_KEYDOWN:
         if (is_switch_key(event.key)) switch_layout();
-        if (event.key.keysym.sym != SDLK_ESCAPE) return true;
+        if (event.key.keysym.sym != SDLK_ESCAPE) {
+            ShowCommand command;
+            if (show_key_command(event.key, &command)) show_command(command);
+            return true;
+        }
         stop_show();
         return false;
     case SDL_KEYUP:
@@ -590,9 +619,5 @@ uint64_t platform_clock_units() {
 }
 
 void platform_set_clock_units(uint64_t) {}
-
-void platform_idle() {
-    blit_offscreen();
-}
 
 } // namespace vantor

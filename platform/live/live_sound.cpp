@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "music/player.h"
+#include "music/song_data.h"
 #include "music/sound_device.h"
 #include "platform/live/live.h"
 #include "platform/live/live_sound_output.h"
@@ -85,7 +86,14 @@ std::atomic<uint64_t> frames_rendered{0};
 // output would wait with it and run dry. So the output's thread has its own
 // copy of sound_state.playing.
 std::atomic<bool> playing{false};
+// A paused song: the output takes silence and the song waits in the ring.
+std::atomic<bool> held{false};
 uint64_t last_heard = 0; // the position never runs backwards (main thread)
+// The song's frame where the last seek landed, and the row it went to: the
+// frames before it are the song before the seek, whose positions no longer
+// hold.
+uint64_t seek_frame = 0;
+uint32_t seek_position = 0;
 
 // Mixes one chunk more into the ring, noting its position, if the ring has
 // room for it (with mixing held).
@@ -138,7 +146,7 @@ void render_frames(int16_t* out, uint32_t frames) {
 
 // What the output takes: silence until the song plays, the song after.
 bool fill(int16_t* out, uint32_t frames) {
-    if (!playing.load(std::memory_order_acquire)) {
+    if (!playing.load(std::memory_order_acquire) || held.load(std::memory_order_acquire)) {
         std::memset(out, 0, frames * 2u * static_cast<uint32_t>(sound_state.channels));
         return false;
     }
@@ -174,6 +182,7 @@ uint32_t position_heard() {
     // Nothing taken beyond the heard frame yet (the device stalled): the
     // latest frame taken is the nearest one.
     if (heard >= taken) heard = taken - 1;
+    if (taken <= seek_frame || heard < seek_frame) return seek_position;
     return marks[(heard / CHUNK_FRAMES) % MARK_COUNT].load(std::memory_order_relaxed);
 }
 
@@ -273,8 +282,37 @@ void sound_device_free() {
     playing = false;
 }
 
-void sound_device_pause(bool) {}
+// The output takes silence while paused; the position heard stays (its count
+// leaves silence out) and the song goes on from the ring where it stopped.
+void sound_device_pause(bool paused) {
+    held.store(paused, std::memory_order_release);
+}
 
-void sound_device_seek(uint32_t) {}
+// With the output closed nothing takes from the ring, so the frames mixed
+// ahead can be dropped and the player moved; the output opens again on the
+// song from the row on, as after a device came back.
+void sound_device_seek(uint32_t row_index) {
+    if (output == Output::server) pulse_close();
+    if (output == Output::sdl) sdl_close();
+    SDL_LockMutex(mixing);
+    player_seek(static_cast<int>(row_index / SONG_ROWS), static_cast<int>(row_index % SONG_ROWS));
+    // The ring is written a whole chunk at a time from chunk boundaries.
+    const uint64_t at = (frames_rendered.load() + CHUNK_FRAMES - 1) / CHUNK_FRAMES * CHUNK_FRAMES;
+    frames_rendered.store(at);
+    frames_mixed.store(at);
+    seek_frame = at;
+    seek_position = player_position();
+    SDL_UnlockMutex(mixing);
+    last_heard = at;
+    lost_heard = at;
+    lost_counter = SDL_GetPerformanceCounter();
+    if (output != Output::none && open_output(output)) {
+        device_lost = false;
+        start_output();
+    } else {
+        device_lost = true;
+        last_reopen_counter = lost_counter;
+    }
+}
 
 } // namespace vantor

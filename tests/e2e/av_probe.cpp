@@ -23,6 +23,13 @@
 //                                       played at NS
 //   underflow NS                        the server said the program's
 //                                       stream ran dry
+//
+// With VANTOR_AV_STATUS naming a file, the probe also keeps in it, about
+// every 50 ms while frames are shown, one line of where the show is:
+//   STEP POSITION PAUSED FRAME           step 1..14 (0 outside the timeline),
+//                                        the position read (hex), 1 when
+//                                        paused, frames shown since the song
+// written beside and renamed, so a reader never sees half a line.
 #include <SDL.h>
 #ifdef VANTOR_PROBE_RECORD
 #include <pulse/pulseaudio.h>
@@ -37,7 +44,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/control.h"
 #include "core/settings.h"
+#include "core/timeline.h"
+#include "core/timing.h"
 
 namespace {
 
@@ -205,9 +215,33 @@ uint32_t __wrap__ZN6vantor14sound_positionEj(uint32_t handle) {
     return p;
 }
 
+void write_status() {
+    static const char* path = std::getenv("VANTOR_AV_STATUS");
+    static int64_t last = 0;
+    static int last_step = -1, last_paused = -1;
+    if (!path) return;
+    const int64_t now = now_ns();
+    const int step = vantor::timeline.current_step, paused = vantor::control.paused ? 1 : 0;
+    if (now - last < 50000000 && step == last_step && paused == last_paused) return;
+    last = now;
+    last_step = step;
+    last_paused = paused;
+    char temporary[4096];
+    std::snprintf(temporary, sizeof temporary, "%s.part", path);
+    std::FILE* f = std::fopen(temporary, "w");
+    if (!f) return;
+    std::fprintf(f, "%d %04x %d %llu\n", vantor::timeline.current_step,
+                 static_cast<unsigned>(vantor::pack_position(last_position)),
+                 vantor::control.paused ? 1 : 0,
+                 static_cast<unsigned long long>(vantor::control.frame));
+    std::fclose(f);
+    std::rename(temporary, path);
+}
+
 void __wrap__ZN6vantor14blit_offscreenEv() {
     __real__ZN6vantor14blit_offscreenEv();
     record('f', now_ns(), last_position, last_read);
+    write_status();
 }
 
 // The program asks for 16-bit samples and no changes, so a frame is two bytes

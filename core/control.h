@@ -14,6 +14,13 @@
 
 namespace vantor {
 
+// The timeline's clock where the platform's is a real one. A jump builds the
+// start of a step it has not seen by running the steps before it unseen, at
+// this rate: on a real clock no two runs show the same frames anyway (a
+// faster display shows more of them), and fewer frames make the first jump
+// to a late step quick.
+inline constexpr int TIMELINE_FPS_ON_REAL_CLOCK = 5;
+
 enum class ShowCommand : uint8_t {
     toggle_pause,
     frame_forward, // while paused

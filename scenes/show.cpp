@@ -140,7 +140,7 @@ void run_demo() {
     // otherwise a nominal one, started as a virtual clock starts the song:
     // after the start-up's one black frame.
     const int fps = platform_clock_fps();
-    control.fps = fps > 0 ? fps : 60;
+    control.fps = fps > 0 ? fps : TIMELINE_FPS_ON_REAL_CLOCK;
     control.song_start = fps > 0 ? platform_clock_units() : UNITS_PER_FRAME;
     control.units = control.song_start;
     control.frame = 0;

@@ -62,7 +62,14 @@ inline constexpr char live_usage_tail[] =
     "\n"
     "While the show runs: Escape ends it; Alt+Enter or F11 switches between the\n"
     "window and full screen. The window can be resized; the picture keeps to whole\n"
-    "multiples of its size.\n";
+    "multiples of its size.\n"
+    "  Space                  pause and resume\n"
+    "  . and ,                while paused: the next frame, the frame before\n"
+    "  Right or Page Down     the next scene (timeline step)\n"
+    "  Left or Page Up        the previous scene\n"
+    "  Home                   the start of the show\n"
+    "  i                      where the show is: step and scene, song order and row\n"
+    "                         (hex), frame, frames a second; i again hides it\n";
 
 // "11025, 22050, 44100 or 48000", from sample_rates.
 inline void format_rate_list(char* text, size_t size) {

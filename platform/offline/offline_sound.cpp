@@ -79,9 +79,9 @@ void sound_device_free() {
 
 void sound_device_pause(bool) {}
 
+// The clock has usually moved already: what it passed is not the song's
+// before the seek, and is not rendered.
 void sound_device_seek(uint32_t row_index) {
-    // What was rendered ahead of the clock belongs to the song before the seek.
-    catch_up();
     clocked_sound_seek(row_index);
 }
 

@@ -103,6 +103,16 @@ mergeInto(LibraryManager.library, {
     return openmpt_bridge.lib()._openmpt_module_get_current_order(mod);
   },
 
+  openmpt_module_get_num_orders__deps: ['$openmpt_bridge'],
+  openmpt_module_get_num_orders: function(mod) {
+    return openmpt_bridge.lib()._openmpt_module_get_num_orders(mod);
+  },
+
+  openmpt_module_set_position_order_row__deps: ['$openmpt_bridge'],
+  openmpt_module_set_position_order_row: function(mod, order, row) {
+    return openmpt_bridge.lib()._openmpt_module_set_position_order_row(mod, order, row);
+  },
+
   openmpt_module_get_current_row__deps: ['$openmpt_bridge'],
   openmpt_module_get_current_row: function(mod) {
     return openmpt_bridge.lib()._openmpt_module_get_current_row(mod);

@@ -158,6 +158,8 @@ bool fill(int16_t* out, uint32_t frames) {
 uint64_t frame_heard_now() {
     const int rate = sound_state.rate;
     if (device_lost) {
+        // Paused, the clock that stands in for the device stands still too.
+        if (held.load(std::memory_order_relaxed)) return last_heard;
         const uint64_t elapsed = SDL_GetPerformanceCounter() - lost_counter;
         const uint64_t heard =
             lost_heard + elapsed * static_cast<uint64_t>(rate) / SDL_GetPerformanceFrequency();
@@ -285,7 +287,13 @@ void sound_device_free() {
 // The output takes silence while paused; the position heard stays (its count
 // leaves silence out) and the song goes on from the ring where it stopped.
 void sound_device_pause(bool paused) {
+    if (device_lost && paused) lost_heard = frame_heard_now();
     held.store(paused, std::memory_order_release);
+    // Without a device the position runs on the clock again from where it stood.
+    if (device_lost && !paused) {
+        lost_heard = last_heard;
+        lost_counter = SDL_GetPerformanceCounter();
+    }
 }
 
 // With the output closed nothing takes from the ring, so the frames mixed

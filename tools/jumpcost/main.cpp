@@ -8,12 +8,11 @@
 // little.
 //   vantor-jumpcost [FPS]    prints "step fresh_ms kept_ms" per step
 // FPS is the timeline's clock (default: the one a real clock's jumps use).
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/cost_tool.h"
 #include "core/control.h"
 #include "core/settings.h"
 #include "core/timeline.h"
@@ -21,21 +20,6 @@
 #include "platform/platform.h"
 #include "scenes/show.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-// clang-format off
-EM_JS(double, cpu_ms, (), {
-    const u = process.cpuUsage();
-    return (u.user + u.system) / 1000;
-});
-// clang-format on
-#else
-double cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-#endif
 
 using namespace vantor;
 
@@ -87,21 +71,10 @@ void take_frame(const OfflineFrame&, void* user) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int fps = TIMELINE_FPS_ON_REAL_CLOCK;
-    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
-        std::fprintf(stderr, "usage: vantor-jumpcost [FPS]\n");
+    int fps = 0;
+    if (!cost_tool_number(argc, argv, "vantor-jumpcost", "FPS", 1, 240, TIMELINE_FPS_ON_REAL_CLOCK,
+                          &fps))
         return 2;
-    }
-    if (argc == 2) {
-        char* end = nullptr;
-        const long n = std::strtol(argv[1], &end, 10);
-        if (!*argv[1] || *end || n < 1 || n > 240) {
-            std::fprintf(stderr, "vantor-jumpcost: FPS must be a number from 1 to 240, not '%s'\n",
-                         argv[1]);
-            return 2;
-        }
-        fps = static_cast<int>(n);
-    }
     for (int step = 1; step <= TIMELINE_STEP_COUNT; ++step) {
         Trip trip{step};
         offline_reset_run();

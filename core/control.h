@@ -19,7 +19,7 @@ namespace vantor {
 // this rate: on a real clock no two runs show the same frames anyway (a
 // faster display shows more of them), and fewer frames make the first jump
 // to a late step quick.
-inline constexpr int TIMELINE_FPS_ON_REAL_CLOCK = 5;
+inline constexpr int TIMELINE_FPS_ON_REAL_CLOCK = 4;
 
 enum class ShowCommand : uint8_t {
     toggle_pause,

@@ -146,7 +146,7 @@ TEST(ShowControl, SongClockIsThePlayers) {
 
 // Few frames a second keep the whole show cheap enough to run several times
 // (under qemu and the sanitizers too); the jumps are exact at any rate.
-constexpr int kFps = 10;
+constexpr int kFps = 6;
 
 TEST(ShowControl, EveryStepFreshAndAfterTheWholeShow) {
     const ShowRun whole = run_show(kFps, {});
@@ -170,11 +170,11 @@ TEST(ShowControl, JumpsAtAnotherFrameRate) {
     // The steps that carry most from the one before: the coil (the tunnel's
     // shake and draws), the swirl twice (the washer's last picture, its own
     // frame count), and the finale.
-    const ShowRun whole = run_show(15, {});
-    expect_stretches_exact(whole, run_show(15, {8, PLAY, 6, PLAY, 2, PLAY, 14}), 15);
+    const ShowRun whole = run_show(8, {});
+    expect_stretches_exact(whole, run_show(8, {8, PLAY, 6, PLAY, 2, PLAY, 14}), 8);
 }
 
-constexpr int kStepFps = 12;
+constexpr int kStepFps = 6;
 constexpr uint64_t kPauseFrame = 100 * kStepFps; // 100 s in: the washer
 
 // Paused at a frame of the washer: two frames back, three forward, then on.

@@ -892,7 +892,7 @@ try {
     const pause = async () => {
       // Space on a focused timeline button would be that button's.
       await page.evaluate(() => document.activeElement && document.activeElement.blur());
-      await page.key('Space');
+      await page.key(' ');
       try {
         await waitFor(paused, 60, 'the show paused');
       } catch (e) {
@@ -937,12 +937,12 @@ try {
       check(f[1] === step1[want][2] && await count() === before + 1 && await paused(),
             `${what}: one frame, the show's frame ${want}, still paused`);
     };
-    await stepOnce('Comma', n - 2, 'a frame back');
-    await stepOnce('Period', n - 1, 'a frame forward');
-    await stepOnce('Period', n, 'another frame forward');
+    await stepOnce(',', n - 2, 'a frame back');
+    await stepOnce('.', n - 1, 'a frame forward');
+    await stepOnce('.', n, 'another frame forward');
     // Resumed, the show goes on as if it had never stopped.
     const resumedAt = await count();
-    await page.key('Space');
+    await page.key(' ');
     await waitFor(async () => (await count()) >= resumedAt + COMPARED, 120, 'frames after the resume');
     const afterResume = differing(await frames(resumedAt, COMPARED), step1, n + 1);
     check(afterResume === 0, `after the resume ${COMPARED} frames the show's own (${afterResume} differ)`);

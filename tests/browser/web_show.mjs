@@ -921,11 +921,14 @@ try {
     const placeText = await waitFor(placeShown, 30, 'the position display');
     check(/^step 1\/14 tunnel {2}order [0-9A-F]{2} row [0-9A-F]{2} {2}frame \d+ {2}\d+ fps {2}paused$/.test(placeText),
           `the position display: "${placeText}"`);
+    // The song is asked where it is after the frame was shown, when the
+    // virtual clock has moved on by that frame: its row or the next.
     const [lastPosition] = (await frames(n - 1, 1))[0];
     const lastWord = wordOf(lastPosition);
-    check(placeText.includes(`order ${(lastWord >> 8).toString(16).toUpperCase().padStart(2, '0')} row ` +
-                             `${(lastWord & 0xFF).toString(16).toUpperCase().padStart(2, '0')}`),
-          'the position display names the order and row of the frame shown');
+    const named = /order ([0-9A-F]{2}) row ([0-9A-F]{2})/.exec(placeText);
+    const placeWord = named ? parseInt(named[1], 16) << 8 | parseInt(named[2], 16) : -1;
+    check(placeWord === lastWord || placeWord === lastWord + 1 || (placeWord & 0xFF) === 0 && placeWord === (lastWord & 0xFF00) + 0x100,
+          `the position display names the order and row of the frame shown (${lastWord.toString(16)}) or the next`);
     await page.screenshot(path.join(out, 'controls-place.png'));
 
     // A frame back, then two forward: frames n-2, n-1 and n of the show.

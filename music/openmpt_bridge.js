@@ -118,6 +118,12 @@ mergeInto(LibraryManager.library, {
     return openmpt_bridge.lib()._openmpt_module_get_current_row(mod);
   },
 
+  // A jump of the show puts the song at the row it starts from.
+  openmpt_module_set_position_order_row__deps: ['$openmpt_bridge'],
+  openmpt_module_set_position_order_row: function(mod, order, row) {
+    return openmpt_bridge.lib()._openmpt_module_set_position_order_row(mod, order, row);
+  },
+
   // What the tests ask about the song.
   openmpt_module_get_duration_seconds__deps: ['$openmpt_bridge'],
   openmpt_module_get_duration_seconds: function(mod) {

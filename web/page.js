@@ -271,6 +271,7 @@ const page = {
 
   present(pixels, w, h, number, position, ms, hashLow, hashHigh, step) {
     context2d.putImageData(new ImageData(pixels, w, h), 0, 0);
+    controlsFrame();
     if (!probe) return;
     const hash = hashHigh.toString(16).padStart(8, '0') + hashLow.toString(16).padStart(8, '0');
     const frame = { n: number, position, ms, step, hash, put: performance.now(), shown: 0 };
@@ -451,6 +452,138 @@ if (probe) {
   probe.context = () => audio && { state: audio.state, time: audio.currentTime, marks: marks.frame.length };
 }
 
+// ---- The viewer's controls: the keys, the position display, the timeline ----
+// The desktop's media-player keys. The program takes the commands between two
+// frames and ignores them where they do not apply (a frame step while
+// playing, a jump during the start-up). A held key repeats only the frame
+// steps: a pile of queued jumps or pauses is never what was meant.
+const CONTROL_KEYS = {
+  ' ': { event: EVENT.TOGGLE_PAUSE, repeats: false },
+  '.': { event: EVENT.FRAME_FORWARD, repeats: true },
+  ',': { event: EVENT.FRAME_BACK, repeats: true },
+  ArrowRight: { event: EVENT.NEXT_STEP, repeats: false },
+  PageDown: { event: EVENT.NEXT_STEP, repeats: false },
+  ArrowLeft: { event: EVENT.PREVIOUS_STEP, repeats: false },
+  PageUp: { event: EVENT.PREVIOUS_STEP, repeats: false },
+  Home: { event: EVENT.FIRST_STEP, repeats: false },
+  i: { event: EVENT.TOGGLE_POSITION, repeats: false },
+  I: { event: EVENT.TOGGLE_POSITION, repeats: false },
+};
+addEventListener('keydown', (e) => {
+  if (!showing || e.ctrlKey || e.altKey || e.metaKey) return;
+  const key = CONTROL_KEYS[e.key];
+  if (!key) return;
+  // Space and Enter on a focused button are that button's.
+  if (e.key === ' ' && e.target instanceof HTMLButtonElement) return;
+  e.preventDefault();
+  if (!e.repeat || key.repeats) events.push(key.event);
+});
+
+// The frames shown in the last second, for the position display.
+const shownTimes = [];
+function measuredFps(now) {
+  while (shownTimes.length && now - shownTimes[0] > 1000) shownTimes.shift();
+  return shownTimes.length;
+}
+
+const place = $('place');
+function updatePlace() {
+  const text = vantor ? vantor.UTF8ToString(vantor._web_place(measuredFps(performance.now()))) : '';
+  if (place.textContent !== text) place.textContent = text;
+  place.hidden = text === '';
+}
+
+// The timeline: a button a step, made once the program can name them. It
+// shows while paused, while the pointer moves over the show (for a while)
+// and while the focus is on it.
+const timelineBar = $('timeline');
+const TIMELINE_SHOWS_MS = 2000;
+let pointerMoved = -Infinity;
+let timelineSteps = [];
+let runningStep = -1;
+function makeTimeline() {
+  if (timelineSteps.length || !vantor) return;
+  const list = timelineBar.querySelector('ol');
+  for (let n = 1; n <= vantor._web_step_count(); ++n) {
+    const name = vantor.UTF8ToString(vantor._web_step_name(n));
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = String(n);
+    button.title = `Step ${n}: ${name}`;
+    button.setAttribute('aria-label', `Step ${n}: ${name}`);
+    button.addEventListener('click', (e) => {
+      if (showing) events.push(EVENT.JUMP + n);
+      // Clicked, it keeps no focus: Space goes on pausing the show.
+      if (e.detail > 0) button.blur();
+    });
+    item.append(button);
+    list.append(item);
+    timelineSteps.push(button);
+  }
+}
+function updateTimeline(paused) {
+  makeTimeline();
+  const step = vantor ? vantor._web_current_step() : 0;
+  if (step !== runningStep) {
+    runningStep = step;
+    timelineSteps.forEach((b, k) => {
+      if (k + 1 === step) b.setAttribute('aria-current', 'step');
+      else b.removeAttribute('aria-current');
+    });
+  }
+  const shown = showing && step > 0 &&
+    (paused || performance.now() - pointerMoved < TIMELINE_SHOWS_MS || timelineBar.contains(document.activeElement));
+  timelineBar.classList.toggle('shown', shown);
+  $('touch-pause').textContent = paused ? 'Resume' : 'Pause';
+}
+stage.addEventListener('pointermove', () => { pointerMoved = performance.now(); });
+
+// Each frame presented, and each turn while paused.
+function controlsFrame() {
+  shownTimes.push(performance.now());
+  updatePlace();
+  updateTimeline(!!(vantor && vantor._web_paused()));
+}
+page.idle = () => {
+  updatePlace();
+  updateTimeline(!!(vantor && vantor._web_paused()));
+  if (probe) probe.idles += 1;
+};
+
+// The song held still and put at another row: the rows reported after a seek
+// start a new epoch, and until the first is heard the show gets the row it
+// asked for, never one from before.
+let soundHeldAt = 0;
+page.soundPause = (paused) => {
+  if (node) node.port.postMessage({ cmd: 'pause', paused });
+  const now = performance.now();
+  if (paused) soundHeldAt = now;
+  else if (soundHeldAt && silentSong) silentSong.base += now - soundHeldAt;
+  if (!paused) soundHeldAt = 0;
+};
+page.soundSeek = (order, row) => {
+  shownPosition = (order & 0xFFFF | (row & 0xFFFF) << 16) >>> 0;
+  freeSilentSong(); // made again from the new row
+  if (!node) return;
+  epoch += 1;
+  epochStart = performance.now();
+  marks.frame.length = 0;
+  marks.position.length = 0;
+  heardIndex = 0;
+  node.port.postMessage({ cmd: 'seek', epoch, order, row });
+};
+
+// Touch: the tap's menu (below) also pauses and goes to the scene before or
+// after.
+$('touch-pause').addEventListener('click', () => { if (showing) events.push(EVENT.TOGGLE_PAUSE); });
+$('touch-previous').addEventListener('click', () => { if (showing) events.push(EVENT.PREVIOUS_STEP); });
+$('touch-next').addEventListener('click', () => { if (showing) events.push(EVENT.NEXT_STEP); });
+if (probe) {
+  probe.idles = 0;
+  probe.paused = () => !!(vantor && vantor._web_paused());
+}
+
 addEventListener('keydown', (e) => {
   if (e.key !== 'Escape') return;
   if (!stage.hidden) { events.push(EVENT.ESCAPE_DOWN); e.preventDefault(); }
@@ -495,10 +628,11 @@ addEventListener('pagehide', () => events.push(EVENT.LEFT_SHOW));
 // few seconds.
 let endOffer = 0;
 stage.addEventListener('pointerup', (e) => {
-  if (e.pointerType !== 'touch' || !showing || e.target === $('end')) return;
+  if (e.pointerType !== 'touch' || !showing || e.target.closest('button')) return;
   $('end').hidden = false;
+  $('touch-menu').hidden = false;
   clearTimeout(endOffer);
-  endOffer = setTimeout(() => { $('end').hidden = true; }, 4000);
+  endOffer = setTimeout(() => { $('end').hidden = true; $('touch-menu').hidden = true; }, 4000);
 });
 $('end').addEventListener('click', () => {
   $('end').hidden = true;

@@ -18,6 +18,7 @@ class SongProcessor extends AudioWorkletProcessor {
     this.song = 0;
     this.buffer = 0;
     this.playing = false;
+    this.held = false; // the show paused: silence, the song where it is
     this.position = -1;
     this.epoch = 0;
     this.port.onmessage = (e) => this.command(e.data);
@@ -54,8 +55,11 @@ class SongProcessor extends AudioWorkletProcessor {
       if (this.song) lib._openmpt_module_set_position_order_row(this.song, m.order, m.row);
       this.epoch = m.epoch;
       this.position = -1;
+    } else if (m.cmd === 'pause') {
+      this.held = !!m.paused;
     } else if (m.cmd === 'free') {
       this.playing = false;
+    this.held = false; // the show paused: silence, the song where it is
       this.release();
     }
   }
@@ -67,7 +71,7 @@ class SongProcessor extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
-    if (!this.playing) return true; // silence until the show starts
+    if (!this.playing || this.held) return true; // silence until the show starts, and while paused
     const out = outputs[0];
     const frames = out[0].length;
     const marks = [];

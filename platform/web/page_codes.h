@@ -32,6 +32,16 @@ enum PageEvent : int {
     EVENT_ESCAPE_DOWN = 1,
     EVENT_ESCAPE_UP = 2,
     EVENT_LEFT_SHOW = 3, // full screen ended, or the page closed
+    // The viewer's commands (core/control.h), as the desktop's keys give them.
+    EVENT_TOGGLE_PAUSE = 4,
+    EVENT_FRAME_FORWARD = 5,
+    EVENT_FRAME_BACK = 6,
+    EVENT_NEXT_STEP = 7,
+    EVENT_PREVIOUS_STEP = 8,
+    EVENT_FIRST_STEP = 9,
+    EVENT_TOGGLE_POSITION = 10,
+    // The timeline's step N, picked on the page: EVENT_JUMP + N.
+    EVENT_JUMP = 0x100,
 };
 
 // Each name as the page sees it, for the generated file.
@@ -53,6 +63,14 @@ inline constexpr PageCode page_events[] = {
     {"ESCAPE_DOWN", EVENT_ESCAPE_DOWN},
     {"ESCAPE_UP", EVENT_ESCAPE_UP},
     {"LEFT_SHOW", EVENT_LEFT_SHOW},
+    {"TOGGLE_PAUSE", EVENT_TOGGLE_PAUSE},
+    {"FRAME_FORWARD", EVENT_FRAME_FORWARD},
+    {"FRAME_BACK", EVENT_FRAME_BACK},
+    {"NEXT_STEP", EVENT_NEXT_STEP},
+    {"PREVIOUS_STEP", EVENT_PREVIOUS_STEP},
+    {"FIRST_STEP", EVENT_FIRST_STEP},
+    {"TOGGLE_POSITION", EVENT_TOGGLE_POSITION},
+    {"JUMP", EVENT_JUMP},
 };
 
 } // namespace vantor

@@ -26,6 +26,9 @@ void web_present(const uint8_t* rgba, int width, int height, double number, int 
 // Yields to the browser until its next frame has been painted (fast: without
 // waiting for the display, for the virtual clock).
 void web_wait_frame(int fast);
+// While paused, before each wait: the page updates what it shows around the
+// picture (the position display, the timeline).
+void web_idle();
 // Yields to the browser for a moment.
 void web_pause();
 // The next input event, a PageEvent (page_codes.h).
@@ -46,6 +49,10 @@ void web_sound_play();
 // the player's word (order low, row high).
 uint32_t web_sound_position();
 void web_sound_free();
+// Holds the song still or lets it go on; puts it at an order and row (the
+// rows heard after it are the new ones).
+void web_sound_pause(int paused);
+void web_sound_seek(int order, int row);
 }
 
 namespace vantor {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "core/control.h"
 #include "core/frame.h"
 #include "core/placement.h"
 #include "core/settings.h"
@@ -18,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/web/page_codes.h"
 #include "platform/web/web.h"
+#include "scenes/show.h"
 
 namespace vantor {
 
@@ -50,6 +52,26 @@ uint32_t pauses = 0;
 constexpr double START_UP_SLICE_MS = 40.0;
 // When the browser last gave the program its turn.
 double slice_start = 0.0;
+
+// The viewer's keys and the page's buttons, as the desktop's keys do.
+void take_command(int event) {
+    switch (event) {
+    case EVENT_TOGGLE_PAUSE: show_command(ShowCommand::toggle_pause); return;
+    case EVENT_FRAME_FORWARD: show_command(ShowCommand::frame_forward); return;
+    case EVENT_FRAME_BACK: show_command(ShowCommand::frame_back); return;
+    case EVENT_NEXT_STEP: show_command(ShowCommand::next_step); return;
+    case EVENT_PREVIOUS_STEP: show_command(ShowCommand::previous_step); return;
+    case EVENT_FIRST_STEP: show_command(ShowCommand::first_step); return;
+    case EVENT_TOGGLE_POSITION: show_command(ShowCommand::toggle_position_display); return;
+    default: break;
+    }
+    // A step picked on the page's timeline: as the keys' jumps, only while
+    // the show takes commands, and the last one asked for wins.
+    const int step = event - EVENT_JUMP;
+    if (event > EVENT_JUMP && step <= control.step_count && control.accepting &&
+        timeline.current_step >= 1)
+        control.jump_to = step;
+}
 
 Layout surface_layout() {
     return fullscreen ? Layout::fullscreen : Layout::window;
@@ -146,6 +168,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_fullscreen_size(int out_w, int out_h) {
 
 // A window's picture (pic_w x pic_h on the page) on a screen too small for it,
 // as on a phone: the same rule, so that it fits the width or height.
+// The position display's line, with the frame rate the page measured; empty
+// while the display is off or no step runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_place(int fps) {
+    static char text[128];
+    text[0] = 0;
+    if (vantor::control.position_display && vantor::timeline.current_step >= 1)
+        vantor::describe_place(text, sizeof text, fps);
+    return text;
+}
+
+// For the page's timeline: the number of steps, the running one (0 for none),
+// whether the show is paused and takes commands, and each step's scene.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_step_count() {
+    return vantor::TIMELINE_STEP_COUNT;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int web_current_step() {
+    return vantor::control.accepting ? vantor::timeline.current_step : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int web_paused() {
+    return vantor::control.paused ? 1 : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_step_name(int step) {
+    return step >= 1 && step <= vantor::TIMELINE_STEP_COUNT ? vantor::SHOW_STEPS[step - 1].name : "";
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int web_fit_size(int out_w, int out_h, int pic_w, int pic_h) {
     const vantor::PixelRect r = vantor::whole_multiple_rect(out_w, out_h, pic_w, pic_h);
     return r.w << 16 | r.h;
@@ -209,6 +256,7 @@ bool pump_one_message() {
     case EVENT_ESCAPE_UP:
         return false;
     default:
+        take_command(event);
         return true;
     }
 }
@@ -260,8 +308,12 @@ void platform_set_clock_units(uint64_t units) {
     virtual_units = units;
 }
 
+// Paused: the canvas keeps the last picture; the page brings its position
+// display and timeline up to date and the program waits for the next paint.
+// On the virtual clock no time passes either.
 void platform_idle() {
-    web_wait_frame(1);
+    web_idle();
+    web_wait_frame(0);
 }
 
 } // namespace vantor

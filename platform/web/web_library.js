@@ -38,6 +38,15 @@ mergeInto(LibraryManager.library, {
       Module['page'].afterFrame(!!fast, function() { web_resume(wakeUp, 0); });
     });
   },
+  web_idle: function() {
+    Module['page'].idle();
+  },
+  web_sound_pause: function(paused) {
+    Module['page'].soundPause(!!paused);
+  },
+  web_sound_seek: function(order, row) {
+    Module['page'].soundSeek(order, row);
+  },
   web_pause__deps: ['$web_resume'],
   web_pause: function() {
     return Asyncify.handleSleep(function(wakeUp) {

@@ -6,6 +6,7 @@
 // tool does, so that the positions are the same on every run.
 #include "music/clocked_sound.h"
 #include "music/player.h"
+#include "music/song_clock.h"
 #include "music/sound_device.h"
 #include "platform/web/web.h"
 
@@ -61,10 +62,16 @@ void sound_device_free() {
         web_sound_free();
 }
 
-void sound_device_pause(bool) {}
+// The virtual clock's song moves only with the clock, which a pause holds.
+void sound_device_pause(bool paused) {
+    if (!web_virtual_clock()) web_sound_pause(paused ? 1 : 0);
+}
 
 void sound_device_seek(uint32_t row_index) {
-    if (web_virtual_clock()) clocked_sound_seek(row_index);
+    if (web_virtual_clock())
+        clocked_sound_seek(row_index);
+    else
+        web_sound_seek(static_cast<int>(row_index / SONG_ROWS), static_cast<int>(row_index % SONG_ROWS));
 }
 
 } // namespace vantor

@@ -144,7 +144,10 @@ async function webkitDriver() {
           await call('POST', s(`/element/${Object.values(e)[0]}/click`), {});
         },
         key: async (name) => {
-          const code = { Escape: '\uE00C', Tab: '\uE004', Shift: '\uE008' };
+          // WebDriver's codes, for the names puppeteer takes.
+          const code = { Escape: '\uE00C', Tab: '\uE004', Shift: '\uE008', Enter: '\uE007',
+                         PageUp: '\uE00E', PageDown: '\uE00F', Home: '\uE011', ArrowLeft: '\uE012',
+                         ArrowRight: '\uE014' };
           const keys = name.split('+').map((k) => code[k] || k);
           await call('POST', s('/actions'), { actions: [{ type: 'key', id: 'keys', actions: [
             ...keys.map((value) => ({ type: 'keyDown', value })),

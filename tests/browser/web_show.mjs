@@ -1,7 +1,7 @@
 // End-to-end check of the page in a real browser engine (WEB_ENGINE: chromium,
 // the default, firefox or webkit; see drivers.mjs), served by a plain static
 // file server. One body for every engine; the parts (WEB_SHOW_PARTS, default
-// 12345678):
+// all of them):
 //   1. the show on the real clock with a doubled window: the options, the
 //      "Please wait..." bar while the page keeps answering, the show with its
 //      sound (the level after the song's worklet), the canvas holding exactly
@@ -29,7 +29,10 @@
 //      browser without workers or refusing them gets the page from the network;
 //   b. updates: a server half updated (the new worker, not yet the new
 //      .wasm) leaves the older copy working, offline too; once the new build
-//      is whole, the next visit runs it, every file of it, and then offline.
+//      is whole, the next visit runs it, every file of it, and then offline;
+//   c. the viewer's controls on the virtual clock: pause, frame steps, the
+//      position display, jumps by keys and by the timeline, each against the
+//      capture tool's frames.
 //   node web_show.mjs PAGE_DIR CAPTURE_TOOL [OUT_DIR]
 // OUT_DIR keeps the screenshots, the captured pictures and a summary (default:
 // a temporary folder that is removed). WEB_SHOW_SECONDS (default 20, at least
@@ -60,7 +63,7 @@ if (!fs.existsSync(pageDir) || !servedName('vantor.wasm')) {
 }
 const showSeconds = Number(process.env.WEB_SHOW_SECONDS ?? 20);
 const exactTo = process.env.WEB_EXACT_TO ?? '3';
-const parts = process.env.WEB_SHOW_PARTS ?? '123456789ab';
+const parts = process.env.WEB_SHOW_PARTS ?? '123456789abc';
 const engine = process.env.WEB_ENGINE || 'chromium';
 const out = outArg || fs.mkdtempSync(path.join(os.tmpdir(), `web-show-${engine}-`));
 fs.mkdirSync(out, { recursive: true });
@@ -623,6 +626,9 @@ try {
     if (engine === 'chromium') {
       await page.click('#screen');
       await waitFor(() => visible(page, '#end'), 5, 'the offer to end the show after a tap');
+      check(await visible(page, '#touch-menu') && await page.evaluate(() =>
+        [...document.querySelectorAll('#touch-menu button')].map((b) => b.textContent).join(', ')) ===
+        'Previous scene, Pause, Next scene', 'the tap also offers the previous scene, pause and the next scene');
       await page.screenshot(path.join(out, 'phone-end.png'));
       await page.click('#end');
       await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after a tap on "End the show"');
@@ -858,6 +864,137 @@ try {
     page = await visit();
     await showMatches(page, 'offline after the update');
     loadedFrom(await loadedFiles(page), next, 'offline after the update');
+    await page.close();
+  }
+  // c. The viewer's controls on the virtual clock, against the capture tool:
+  //    a pause presents nothing and changes nothing, a frame back shows the
+  //    frame before and frames forward the ones after, the position display
+  //    says where the show is, and every jump (keys and the timeline, by
+  //    pointer and by keyboard) shows its step's frames from the first on.
+  if (parts.includes('c')) {
+    const COMPARED = 60; // frames compared after each jump and after the resume
+    const stepFrames = new Map();
+    const nativeStep = (n) => {
+      if (!stepFrames.has(n))
+        stepFrames.set(n, execFileSync(captureTool, ['--quiet', '--hashes', '--from', String(n), '--to', String(n)],
+          { maxBuffer: 1 << 28 }).toString().trim().split('\n').map((l) => l.split(' ')));
+      return stepFrames.get(n);
+    };
+    const wordOf = (p) => ((p & 0xFF) << 8) | ((p >>> 16) & 0xFF);
+    // The page's frames from index from (count of them) against the capture
+    // tool's native from index at: how many differ.
+    const frames = (from, count) => page.evaluate((a, b) => vantorProbe.frames.slice(a, a + b)
+      .map((f) => [f.position, f.hash, f.step]), from, count);
+    const differing = (web, native, at) => web.filter((w, i) => !native[at + i] || w[1] !== native[at + i][2] ||
+      wordOf(w[0]) !== parseInt(native[at + i][1], 16)).length + Math.max(0, COMPARED - web.length);
+    const count = () => page.evaluate(() => vantorProbe.frames.length);
+    const paused = () => page.evaluate(() => vantorProbe.paused());
+    const pause = async () => {
+      // Space on a focused timeline button would be that button's.
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await page.key(' ');
+      try {
+        await waitFor(paused, 60, 'the show paused');
+      } catch (e) {
+        const state = await page.evaluate(() => ({ frames: vantorProbe.frames.length, ended: vantorProbe.ended,
+          step: vantorProbe.frames.at(-1).step }));
+        throw new Error(`${e.message}: ${JSON.stringify(state)}`);
+      }
+    };
+    // Some turns of the paused page (its idle calls), not a fixed time.
+    const idleTurns = async (turns) => {
+      const from = await page.evaluate(() => vantorProbe.idles);
+      await waitFor(() => page.evaluate((n) => vantorProbe.idles >= n, from + turns), 30, `${turns} turns while paused`);
+    };
+    const page = await openPage('probe&clock=virtual');
+    await page.click('#start');
+    await waitFor(async () => (await count()) >= 100, 240, '100 frames on the virtual clock');
+    await pause();
+    const step1 = nativeFrames();
+    const n = await count();
+    await idleTurns(20);
+    check(await count() === n && differing(await frames(0, n), step1, 0) === 0,
+          `paused after ${n} frames, all the capture tool's: nothing presented in 20 turns of the paused page`);
+
+    await page.key('i');
+    const placeShown = () => page.evaluate(() => { const e = document.querySelector('#place'); return !e.hidden && e.textContent; });
+    const placeText = await waitFor(placeShown, 30, 'the position display');
+    check(/^step 1\/14 tunnel {2}order [0-9A-F]{2} row [0-9A-F]{2} {2}frame \d+ {2}\d+ fps {2}paused$/.test(placeText),
+          `the position display: "${placeText}"`);
+    // The song is asked where it is after the frame was shown, when the
+    // virtual clock has moved on by that frame: its row or the next.
+    const [lastPosition] = (await frames(n - 1, 1))[0];
+    const lastWord = wordOf(lastPosition);
+    const named = /order ([0-9A-F]{2}) row ([0-9A-F]{2})/.exec(placeText);
+    const placeWord = named ? parseInt(named[1], 16) << 8 | parseInt(named[2], 16) : -1;
+    check(placeWord === lastWord || placeWord === lastWord + 1 || (placeWord & 0xFF) === 0 && placeWord === (lastWord & 0xFF00) + 0x100,
+          `the position display names the order and row of the frame shown (${lastWord.toString(16)}) or the next`);
+    await page.screenshot(path.join(out, 'controls-place.png'));
+
+    // A frame back, then two forward: frames n-2, n-1 and n of the show.
+    const stepOnce = async (key, want, what) => {
+      const before = await count();
+      await page.key(key);
+      await waitFor(async () => (await count()) > before, 60, what);
+      const [f] = await frames(before, 1);
+      check(f[1] === step1[want][2] && await count() === before + 1 && await paused(),
+            `${what}: one frame, the show's frame ${want}, still paused`);
+    };
+    await stepOnce(',', n - 2, 'a frame back');
+    await stepOnce('.', n - 1, 'a frame forward');
+    await stepOnce('.', n, 'another frame forward');
+    // Resumed, the show goes on as if it had never stopped.
+    const resumedAt = await count();
+    await page.key(' ');
+    await waitFor(async () => (await count()) >= resumedAt + COMPARED, 120, 'frames after the resume');
+    const afterResume = differing(await frames(resumedAt, COMPARED), step1, n + 1);
+    check(afterResume === 0, `after the resume ${COMPARED} frames the show's own (${afterResume} differ)`);
+    await pause();
+
+    // The timeline while paused: a button a step, named, the running one marked.
+    await waitFor(() => page.evaluate(() => getComputedStyle(document.querySelector('#timeline')).opacity === '1'),
+                  30, 'the timeline shown while paused');
+    const bar = await page.evaluate(() => {
+      const buttons = [...document.querySelectorAll('#timeline button')];
+      return { labels: buttons.map((b) => b.getAttribute('aria-label')), tabbable: buttons.every((b) => b.tabIndex === 0),
+               current: buttons.findIndex((b) => b.getAttribute('aria-current') === 'step') + 1,
+               shown: getComputedStyle(document.querySelector('#timeline')).opacity === '1',
+               step: vantorProbe.frames.at(-1).step };
+    });
+    check(bar.labels.length === 14 && bar.labels[0] === 'Step 1: tunnel' && bar.labels[6] === 'Step 7: beams' &&
+          bar.tabbable && bar.current === bar.step && bar.shown,
+          `the timeline while paused: 14 buttons in the tab order, named ("${bar.labels[6]}"), step ${bar.current} current`);
+
+    // Each jump from a pause: the step's frames from its first on.
+    const jump = async (send, target, what) => {
+      const mark = await count();
+      await send();
+      const first = await waitFor(() => page.evaluate((m, t) => {
+        const i = vantorProbe.frames.findIndex((f, k) => k >= m && f.step === t);
+        return i >= 0 ? i + 1 : 0;
+      }, mark, target), 240, `step ${target} after ${what}`) - 1;
+      await waitFor(async () => (await count()) >= first + COMPARED, 240, `${COMPARED} frames of step ${target}`);
+      // Paused before the capture tool runs: the last step would end the show meanwhile.
+      await pause();
+      const bad = differing(await frames(first, COMPARED), nativeStep(target), 0);
+      check(bad === 0, `${what}: step ${target}, its first ${COMPARED} frames the capture tool's from step ${target} on (${bad} differ)`);
+    };
+    const from = bar.step;
+    await jump(() => page.key('ArrowRight'), from + 1, 'Right');
+    await jump(() => page.click('#timeline li:nth-child(7) button'), 7, 'a click on the timeline\'s step 7');
+    await page.screenshot(path.join(out, 'controls-timeline.png'));
+    await jump(async () => {
+      await page.evaluate(() => document.querySelector('#timeline li:nth-child(14) button').focus());
+      await page.key('Enter');
+    }, 14, 'Enter on the timeline\'s step 14');
+    await jump(() => page.key('ArrowLeft'), 13, 'Left');
+    await jump(() => page.key('PageDown'), 14, 'Page Down');
+    await jump(() => page.key('PageUp'), 13, 'Page Up');
+    await jump(() => page.key('Home'), 1, 'Home');
+    await page.key('i');
+    await waitFor(async () => !(await placeShown()), 30, 'the position display off');
+    await page.key('Escape');
+    await waitFor(() => page.evaluate(() => vantorProbe.ended), 10, 'the end after Escape');
     await page.close();
   }
 } catch (e) {

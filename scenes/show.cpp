@@ -1,6 +1,8 @@
 #include "scenes/show.h"
 
+#include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "core/control.h"
 #include "core/frame.h"
@@ -23,12 +25,25 @@
 
 namespace vantor {
 
+namespace {
+
+// The step's scene, called directly: each row's procedure is a constant of
+// the table, so every call here names its scene. The page's program can then
+// suspend inside a scene (its waits for the browser) without having to treat
+// every call through a pointer as one that may suspend, which makes all of
+// them slower.
+template <size_t... I> void run_scene(int number, std::index_sequence<I...>) {
+    ((number == static_cast<int>(I) + 1 ? SHOW_STEPS[I].run(SHOW_STEPS[I]) : void()), ...);
+}
+
+} // namespace
+
 void run_step(int number) {
     const ShowStep& step = SHOW_STEPS[number - 1];
     timeline.current_step = number;
     control.step_name = step.name;
     set_clip_window(step.clip);
-    step.run(step);
+    run_scene(number, std::make_index_sequence<TIMELINE_STEP_COUNT>{});
     set_clip_window(WHOLE_PICTURE);
 }
 

@@ -20,7 +20,8 @@
 //      picture fits the width, portrait and landscape;
 //   7. the embed mode: the poster, one click starts the show;
 //   8. in Chromium, an output timestamp and latencies that lie: the page does
-//      not take them, and the show still follows the sound;
+//      not read the one nor take the others, and the show still follows the
+//      sound;
 //   9. the page around the show: the flash notice beside the options, About
 //      modal (the options inert, the focus kept, Escape and its button), the
 //      manifest and its icons, the share tags; in Chromium, installable;
@@ -398,9 +399,10 @@ try {
     // What the page took its heard time from (how it copes with a timestamp
     // or latency that cannot be trusted is part 8's).
     const lat = probeSummary.latencies;
-    console.log(`the page's heard time: ${lat.timestamp ? 'the output timestamp' : 'the context time less its latencies'}; ` +
+    console.log(`the page's heard time: the context time's line less its latencies; ` +
                 `output latency ${lat.read ? `${(lat.output * 1000).toFixed(1)} ms` : 'not read'}, ` +
-                `base latency ${(lat.base * 1000).toFixed(1)} ms at ${lat.rate} Hz`);
+                `base latency ${(lat.base * 1000).toFixed(1)} ms, the context's block ${(lat.block * 1000).toFixed(1)} ms ` +
+                `at ${lat.rate} Hz`);
     check(await page.evaluate(() => vantorProbe.clock()) === 'sound', 'the show followed the sound to the end');
     for (const [step, r] of Object.entries(probeSummary.rates))
       console.log(`step ${step}: ${r.frames} frames, ${r.fps.toFixed(1)} fps, frame ${r.medianMs.toFixed(1)} ms median, ` +
@@ -652,14 +654,16 @@ try {
     await page.close();
   }
   // 8. Timing sources that cannot be trusted, made so in Chromium (whose own
-  // are right): the page must not take them, and the show must still follow
-  // the sound, its pictures in step with the context time less the latencies.
+  // are right): the page must not read the timestamp nor take the latencies,
+  // and the show must still follow the sound, its pictures in step with the
+  // context time.
   if (parts.includes('8') && engine === 'chromium') {
     const cases = [
       { what: 'an output timestamp running ahead by the context time (as WebKitGTK\'s)',
         init: () => {
           const real = AudioContext.prototype.getOutputTimestamp;
           AudioContext.prototype.getOutputTimestamp = function () {
+            window.vantorTimestampRead = true;
             const t = real.call(this);
             return { contextTime: t.contextTime, performanceTime: t.performanceTime + t.contextTime * 1000 };
           };
@@ -684,12 +688,12 @@ try {
           if (frames[i].position !== frames[i - 1].position && frames[i].rowHeardAt !== undefined)
             av.push(frames[i].shown - frames[i].rowHeardAt);
         av.sort((a, b) => a - b);
-        return { clock: vantorProbe.clock(), timestamp: vantorProbe.latencies().timestamp, silent: !document.querySelector('#silent').hidden,
+        return { clock: vantorProbe.clock(), timestampRead: !!window.vantorTimestampRead, silent: !document.querySelector('#silent').hidden,
                  rows: av.length, median: av.length ? av[Math.floor(av.length / 2)] : null };
       });
-      check(seen.clock === 'sound' && !seen.silent && seen.timestamp === false && seen.rows > 20 &&
+      check(seen.clock === 'sound' && !seen.silent && !seen.timestampRead && seen.rows > 20 &&
             seen.median > -20 && seen.median < 40,
-            `with ${c.what} the page takes the context time, and the show follows the sound ` +
+            `with ${c.what} the page goes by the context time, and the show follows the sound ` +
             `(${seen.rows} rows, pictures ${seen.median?.toFixed(1)} ms after their sound, median)`);
       await page.key('Escape');
       await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');

@@ -138,15 +138,17 @@ function restartLine() {
 // The time at which the sound leaving the context is heard, as context time
 // for a moment on the performance clock: the line's, less the context's
 // latencies. A block the context has just rendered waits at least for the
-// one the device plays: the base latency is at least a block, and an output
-// latency not known (not read, or given as none) is taken as one more. Never
+// one the device plays: the base latency is at least a block. An output
+// latency not known (not read, or given as none) is taken as two more, the
+// device's own: the one it plays and the one queued behind it (with one, the
+// rows a picture needs had often not been reported yet in Firefox). Never
 // past what the context has rendered, though (its time now): the worklet has
 // reported no row beyond that, as when the device was held up and the line
 // ran ahead of it.
 function heardContextTime(perf) {
   readContext(performance.now());
   const block = contextLine.block;
-  const heard = perf / 1000 + contextLine.lead - Math.max(baseLatency(), block) - (outputLatency() || block);
+  const heard = perf / 1000 + contextLine.lead - Math.max(baseLatency(), block) - (outputLatency() || 2 * block);
   return Math.min(heard, contextLine.time);
 }
 

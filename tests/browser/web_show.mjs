@@ -383,18 +383,14 @@ try {
     if (av) {
       console.log(`A/V: each new row's picture came ${av.median.toFixed(1)} ms (median; mean ${av.mean.toFixed(1)}, ` +
                   `5% ${av.p5.toFixed(1)}, 95% ${av.p95.toFixed(1)}, range ${av.min.toFixed(1)}..${av.max.toFixed(1)}) after its sound was heard`);
-      // Only Chromium's clock is that fine. Elsewhere the timestamp (Firefox)
-      // or the context time alone (WebKitGTK, whose timestamp is not
-      // plausible) moves on in the device's blocks, and the spread is wider:
-      // up to two more frames.
-      const frameMs = Object.values(probeSummary.rates).map((r) => r.medianMs).sort((a, b) => a - b)[0] || 16.7;
-      const late = Math.round(engine === 'chromium' ? 40 : 40 + 2 * frameMs);
-      // WebKitGTK's context time moves in large and uneven blocks: there the
-      // median is bound, the spread only shown.
-      if (engine === 'webkit')
-        check(av.median > -20 && av.median < 60, 'pictures follow the sound heard within -20..60 ms (median)');
-      else
-        check(av.p5 > -20 && av.p95 < late, `pictures follow the sound heard within -20..${late} ms (5%..95%)`);
+      // Each picture shows the row heard halfway through its refresh, its
+      // heard time taken from the line the context's time keeps to: a row's
+      // first picture comes within half a refresh of its sound, in every
+      // engine, save for pictures a busy machine holds up. Taken from the
+      // context time's jumps instead, pictures came a block late in Firefox
+      // and WebKitGTK (25 ms, median).
+      check(av.median > -10 && av.median < 15, `pictures follow the sound heard within -10..15 ms (median)`);
+      check(av.p5 > -25 && av.p95 < 45, `pictures follow the sound heard within -25..45 ms (5%..95%)`);
     }
     // What the page took its heard time from (how it copes with a timestamp
     // or latency that cannot be trusted is part 8's).

@@ -11,11 +11,11 @@
 // every frame is the same on every run; ?probe keeps what each presented frame
 // showed in window.vantorProbe for the browser test.
 //
-// No timing source of the browser is taken on trust: the output timestamp and
-// the latencies are checked against the context's own time and the
-// performance clock, and where the sound does not run at all (no device, a
-// context that stays suspended) the show runs on the clock, silently, until
-// the sound can follow it again.
+// The sound heard is placed on the performance clock from the context's own
+// time alone, less the latencies it reports where they are plausible (see
+// readContext); where the sound does not run at all (no device, a context that
+// stays suspended) the show runs on the clock, silently, until the sound can
+// follow it again.
 
 import { OPTION, EVENT, RATES, DEFAULT_RATE_INDEX, VERSION } from './page_codes.js';
 
@@ -51,7 +51,6 @@ let songImage = null;
 let shownPosition = 0;
 let lastContextTime = -1;
 let lastContextMove = 0;
-let timestampTrusted = null;
 let silentSong = null;
 
 // Display.
@@ -85,37 +84,72 @@ const chosenRate = (choice) => RATES[(choice >> OPTION.RATE_SHIFT) & OPTION.RATE
 // A latency the context reports, if it is a plausible one (some engines give
 // none, 0 or nonsense).
 const latency = (value, most) => (Number.isFinite(value) && value >= 0 && value <= most ? value : 0);
-// Firefox on Linux asks its sound server for the output latency (which its
-// output timestamp is made from too) with its sound graph locked: a read that
-// meets the server's call for more sound waits for ever, and the page freezes
-// with the show. There neither is read, and the context time less its base
-// latency stands for the time heard.
+// Firefox on Linux asks its sound server for the output latency with its
+// sound graph locked: a read that meets the server's call for more sound
+// waits for ever, and the page freezes with the show. There it is not read.
 const outputLatencyUnsafe = 'mozInnerScreenX' in window && /Linux/.test(navigator.platform || '');
 const baseLatency = () => latency(audio.baseLatency, 0.5);
 const outputLatency = () => (outputLatencyUnsafe ? 0 : latency(audio.outputLatency, 1));
 
-// The time at which the sound now leaving the context is heard, as context time
-// for a moment on the performance clock. The context's output timestamp is the
-// frame the device plays at a known moment; it is used only when it is
-// plausible: a moment not in the future and not long past, for a context time
-// the context has already rendered. Otherwise (missing, or running ahead of
-// the performance clock as in some engines) the context's own latencies are
-// taken off its time directly.
-function heardContextTime(perf) {
-  const now = performance.now();
-  const rendered = audio.currentTime + (perf - now) / 1000;
-  const ts = audio.getOutputTimestamp && !outputLatencyUnsafe ? audio.getOutputTimestamp() : null;
-  if (ts && Number.isFinite(ts.performanceTime) && Number.isFinite(ts.contextTime) &&
-      ts.performanceTime > 0 && ts.performanceTime <= now + 2 && ts.performanceTime > now - 1000 &&
-      ts.contextTime >= 0 && ts.contextTime <= audio.currentTime) {
-    const heard = ts.contextTime + (perf - ts.performanceTime) / 1000;
-    if (heard <= rendered + 0.002 && heard > rendered - 1) {
-      timestampTrusted = true;
-      return heard;
+// The context's time as seen from the page moves on in the blocks its device
+// asks for (a few milliseconds in Chromium, tens in Firefox and WebKitGTK):
+// it stands still, then jumps, and a row whose sound began inside a jump was
+// shown up to a block late. Against the performance clock the context keeps to
+// a line, and no reading of its time is ahead of that line: the reading least
+// behind it over the last LINE_WINDOW_MS places the line (the window lets it
+// follow the two clocks' drift). A reading that falls LINE_BREAK_S behind the
+// line (the sound stalled, or was held up and starts again) starts it afresh.
+// How long a block is: the median of the context time's last jumps (one
+// block each, or two where the page reads less often than blocks come; a
+// stall's jump is one of many).
+// The output timestamp is not used: WebKitGTK's runs ahead of the performance
+// clock, and Firefox's is made from the output latency.
+const LINE_WINDOW_MS = 2000;
+const LINE_BREAK_S = 0.25;
+const JUMPS = 31;
+// Readings [performance time, context time less performance time] that may
+// still be the least behind within the window, oldest first; the first is.
+const ahead = [];
+const jumps = [];
+const contextLine = { lead: 0, block: 0, time: -1 };
+function readContext(now) {
+  const t = audio.currentTime;
+  if (t !== contextLine.time) {
+    if (contextLine.time >= 0 && t > contextLine.time) {
+      jumps.push(t - contextLine.time);
+      if (jumps.length > JUMPS) jumps.shift();
+      contextLine.block = [...jumps].sort((x, y) => x - y)[jumps.length >> 1];
     }
+    contextLine.time = t;
   }
-  timestampTrusted = false;
-  return rendered - baseLatency() - outputLatency();
+  const lead = t - now / 1000;
+  while (ahead.length && ahead[0][0] < now - LINE_WINDOW_MS) ahead.shift();
+  if (ahead.length && lead < ahead[0][1] - LINE_BREAK_S) ahead.length = 0;
+  while (ahead.length && ahead[ahead.length - 1][1] <= lead) ahead.pop();
+  ahead.push([now, lead]);
+  contextLine.lead = ahead[0][1];
+}
+function restartLine() {
+  ahead.length = jumps.length = 0;
+  contextLine.block = 0;
+  contextLine.time = -1;
+}
+
+// The time at which the sound leaving the context is heard, as context time
+// for a moment on the performance clock: the line's, less the context's
+// latencies. A block the context has just rendered waits at least for the
+// one the device plays: the base latency is at least a block. An output
+// latency not known (not read, or given as none) is taken as two more, the
+// device's own: the one it plays and the one queued behind it (with one, the
+// rows a picture needs had often not been reported yet in Firefox). Never
+// past what the context has rendered, though (its time now): the worklet has
+// reported no row beyond that, as when the device was held up and the line
+// ran ahead of it.
+function heardContextTime(perf) {
+  readContext(performance.now());
+  const block = contextLine.block;
+  const heard = perf / 1000 + contextLine.lead - Math.max(baseLatency(), block) - (outputLatency() || 2 * block);
+  return Math.min(heard, contextLine.time);
 }
 
 // The index of the last row report at or before a frame of the context.
@@ -172,6 +206,7 @@ function toSound(perf) {
   marks.frame.length = 0;
   marks.position.length = 0;
   heardIndex = 0;
+  restartLine();
   node.port.postMessage({ cmd: 'seek', epoch, order: shownPosition & 0xFFFF, row: shownPosition >>> 16 });
   freeSilentSong();
   $('silent').hidden = true;
@@ -229,13 +264,16 @@ function freeSilentSong() {
   silentSong = null;
 }
 
-// The picture being drawn now reaches the screen with the browser's next paint.
-function nextPaint() {
+// The picture being drawn now reaches the screen with the browser's next paint
+// and stays there for a refresh: it shows the row heard halfway through, so
+// that a row's first picture comes at most half a refresh before or after its
+// sound, not up to a whole refresh after it.
+function onScreen() {
   const now = performance.now();
   if (!showing || lastPaint === 0) return now;
   let t = lastPaint + refreshMs;
   while (t < now) t += refreshMs;
-  return t;
+  return t + refreshMs / 2;
 }
 
 const page = {
@@ -377,7 +415,7 @@ const page = {
     const sounding = soundRuns(perf);
     if (clock === 'sound' && !sounding) toSilent(perf);
     else if (clock === 'silent' && sounding) toSound(perf);
-    const position = clock === 'silent' ? silentPosition(nextPaint()) : heardPosition(nextPaint());
+    const position = clock === 'silent' ? silentPosition(onScreen()) : heardPosition(onScreen());
     if (position !== null) shownPosition = position;
     return shownPosition;
   },
@@ -436,7 +474,7 @@ if (probe) {
   };
   // The latencies the page took (none it did not read).
   probe.latencies = () => audio ? { base: baseLatency(), output: outputLatency(), read: !outputLatencyUnsafe,
-                                    rate: audio.sampleRate, timestamp: timestampTrusted } : null;
+                                    block: contextLine.block, rate: audio.sampleRate } : null;
   probe.clock = () => clock;
   // The longest the page went without running a task of its own while the
   // bar grew: how long a click or key would have waited.

@@ -30,13 +30,18 @@ export WEB_ENGINE=$engine
 status=0
 # show PARTS FOLDER: web_show.mjs with those parts. WebKitGTK's web process
 # now and then crashes under the page with its heap corrupted (glibc:
-# "malloc(): unaligned tcache chunk detected", "smallbin double linked list
-# corrupted"; MiniBrowser: "WebProcess CRASHED"; its driver: "page crash or
-# hang"): here in 1 of 14 sessions of the sounding parts, just as the show
-# started, and in 3 of 8 of the virtual clock's, which runs the page flat out.
-# That is the browser's fault, which a page cannot cause: such a run is done
-# again in a fresh browser, three times at most, saying so. Every check must
-# still pass in the run that counts.
+# "malloc(): unaligned tcache chunk detected", "malloc_consolidate(): unaligned
+# fastbin chunk detected"; MiniBrowser: "WebProcess CRASHED"; its driver:
+# "page crash or hang"), more often on a busy machine: here in 7 of 32
+# sessions of the whole show on the virtual clock beside other work, at any
+# point of it. Nothing the page does was found to keep it away: it crashed
+# with the pictures put from the program's memory, from a copy or through one
+# kept ImageData, without memory growth, with a build without WebAssembly's
+# vectors and without JavaScriptCore's optimizing tier (1 of 3 sessions), so
+# the virtual clock runs with the default tiers; tests/browser/webkit_crash/
+# holds the smallest page found that does the same. That is the browser's fault: such
+# a run is done again in a fresh browser, three times at most, saying so.
+# Every check must still pass in the run that counts.
 show() {
   local attempt log rc=1
   log=$(mktemp)
@@ -72,11 +77,8 @@ show "${WEB_SHOW_PARTS:-$parts}" "$out/sound" || status=1
 # that runs the page flat out, and a failure that names its part.
 if [ "$engine" = webkit ] && [ -z "${WEB_SHOW_PARTS:-}" ]; then
   echo "== $engine, the virtual clock in a session of its own"
-  # Without JavaScriptCore's optimizing WebAssembly tier (OMG) its web
-  # process did not crash here in 4 sessions of this part, against 3 of 8
-  # with it; the frames are the same either way, and it costs little time.
-  JSC_useOMGJIT=false show 2 "$out/virtual" || status=1
+  show 2 "$out/virtual" || status=1
   echo "== $engine, the viewer's controls on the virtual clock in a session of their own"
-  JSC_useOMGJIT=false show c "$out/controls" || status=1
+  show c "$out/controls" || status=1
 fi
 exit $status

@@ -20,7 +20,8 @@
 //      picture fits the width, portrait and landscape;
 //   7. the embed mode: the poster, one click starts the show;
 //   8. in Chromium, an output timestamp and latencies that lie: the page does
-//      not take them, and the show still follows the sound;
+//      not read the one nor take the others, and the show still follows the
+//      sound;
 //   9. the page around the show: the flash notice beside the options, About
 //      modal (the options inert, the focus kept, Escape and its button), the
 //      manifest and its icons, the share tags; in Chromium, installable;
@@ -385,25 +386,28 @@ try {
     if (av) {
       console.log(`A/V: each new row's picture came ${av.median.toFixed(1)} ms (median; mean ${av.mean.toFixed(1)}, ` +
                   `5% ${av.p5.toFixed(1)}, 95% ${av.p95.toFixed(1)}, range ${av.min.toFixed(1)}..${av.max.toFixed(1)}) after its sound was heard`);
-      // Only Chromium's clock is that fine. Elsewhere the timestamp (Firefox)
-      // or the context time alone (WebKitGTK, whose timestamp is not
-      // plausible) moves on in the device's blocks, and the spread is wider:
-      // up to two more frames.
+      // Each picture shows the row heard halfway through its refresh, its
+      // heard time taken from the line the context's time keeps to: a row's
+      // first picture comes within half a refresh of its sound, in every
+      // engine, save for pictures a busy machine holds up. Taken from the
+      // context time's jumps instead, pictures came a block late in Firefox
+      // and WebKitGTK (25 ms, median). On a busy machine (two busy loops and
+      // the three engines at once) the median was 19 ms in Firefox, and
+      // WebKitGTK dropped half its frames, which is all its spread shows
+      // (95% of rows within 20 ms when it keeps up): there it is only shown.
+      check(av.median > -10 && av.median < 20, 'pictures follow the sound heard within -10..20 ms (median)');
       const frameMs = Object.values(probeSummary.rates).map((r) => r.medianMs).sort((a, b) => a - b)[0] || 16.7;
-      const late = Math.round(engine === 'chromium' ? 40 : 40 + 2 * frameMs);
-      // WebKitGTK's context time moves in large and uneven blocks: there the
-      // median is bound, the spread only shown.
-      if (engine === 'webkit')
-        check(av.median > -20 && av.median < 60, 'pictures follow the sound heard within -20..60 ms (median)');
-      else
-        check(av.p5 > -20 && av.p95 < late, `pictures follow the sound heard within -20..${late} ms (5%..95%)`);
+      const late = Math.round(40 + 2 * frameMs);
+      if (engine !== 'webkit')
+        check(av.p5 > -25 && av.p95 < late, `pictures follow the sound heard within -25..${late} ms (5%..95%)`);
     }
     // What the page took its heard time from (how it copes with a timestamp
     // or latency that cannot be trusted is part 8's).
     const lat = probeSummary.latencies;
-    console.log(`the page's heard time: ${lat.timestamp ? 'the output timestamp' : 'the context time less its latencies'}; ` +
+    console.log(`the page's heard time: the context time's line less its latencies; ` +
                 `output latency ${lat.read ? `${(lat.output * 1000).toFixed(1)} ms` : 'not read'}, ` +
-                `base latency ${(lat.base * 1000).toFixed(1)} ms at ${lat.rate} Hz`);
+                `base latency ${(lat.base * 1000).toFixed(1)} ms, the context's block ${(lat.block * 1000).toFixed(1)} ms ` +
+                `at ${lat.rate} Hz`);
     check(await page.evaluate(() => vantorProbe.clock()) === 'sound', 'the show followed the sound to the end');
     for (const [step, r] of Object.entries(probeSummary.rates))
       console.log(`step ${step}: ${r.frames} frames, ${r.fps.toFixed(1)} fps, frame ${r.medianMs.toFixed(1)} ms median, ` +
@@ -658,14 +662,16 @@ try {
     await page.close();
   }
   // 8. Timing sources that cannot be trusted, made so in Chromium (whose own
-  // are right): the page must not take them, and the show must still follow
-  // the sound, its pictures in step with the context time less the latencies.
+  // are right): the page must not read the timestamp nor take the latencies,
+  // and the show must still follow the sound, its pictures in step with the
+  // context time.
   if (parts.includes('8') && engine === 'chromium') {
     const cases = [
       { what: 'an output timestamp running ahead by the context time (as WebKitGTK\'s)',
         init: () => {
           const real = AudioContext.prototype.getOutputTimestamp;
           AudioContext.prototype.getOutputTimestamp = function () {
+            window.vantorTimestampRead = true;
             const t = real.call(this);
             return { contextTime: t.contextTime, performanceTime: t.performanceTime + t.contextTime * 1000 };
           };
@@ -690,12 +696,12 @@ try {
           if (frames[i].position !== frames[i - 1].position && frames[i].rowHeardAt !== undefined)
             av.push(frames[i].shown - frames[i].rowHeardAt);
         av.sort((a, b) => a - b);
-        return { clock: vantorProbe.clock(), timestamp: vantorProbe.latencies().timestamp, silent: !document.querySelector('#silent').hidden,
+        return { clock: vantorProbe.clock(), timestampRead: !!window.vantorTimestampRead, silent: !document.querySelector('#silent').hidden,
                  rows: av.length, median: av.length ? av[Math.floor(av.length / 2)] : null };
       });
-      check(seen.clock === 'sound' && !seen.silent && seen.timestamp === false && seen.rows > 20 &&
+      check(seen.clock === 'sound' && !seen.silent && !seen.timestampRead && seen.rows > 20 &&
             seen.median > -20 && seen.median < 40,
-            `with ${c.what} the page takes the context time, and the show follows the sound ` +
+            `with ${c.what} the page goes by the context time, and the show follows the sound ` +
             `(${seen.rows} rows, pictures ${seen.median?.toFixed(1)} ms after their sound, median)`);
       await page.key('Escape');
       await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after Escape');

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "engine/engine_state.h"
 
@@ -81,7 +81,7 @@ int32_t rotated(int32_t a, const Coefficient& p, int32_t b, const Coefficient& q
     const double v = da * p.near + db * q.near;
     if (exact) return trunc_i32_double(v);
     int32_t r;
-    if (sure_trunc(v, (std::fabs(da) + std::fabs(db)) * 0x1p-49, r)) return r;
+    if (trunc_of_interval(v, (std::fabs(da) + std::fabs(db)) * 0x1p-49, r)) return r;
     return trunc_i32(a * p.value + b * q.value);
 }
 
@@ -114,7 +114,7 @@ int32_t divided(int32_t n, float d) {
             if (k * static_cast<double>(d) == n) return k;
         } else {
             int32_t r;
-            if (sure_trunc(q, std::fabs(q) * 0x1p-49, r)) return r;
+            if (trunc_of_interval(q, std::fabs(q) * 0x1p-49, r)) return r;
         }
     }
     return trunc_i32(n / static_cast<long double>(d));

@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -27,7 +27,7 @@ namespace {
 
 using ld = long double;
 
-// trunc_i32(ld(p) x scale + centre) for each axis (core/sure_trunc.h).
+// trunc_i32(ld(p) x scale + centre) for each axis (core/bounded_double.h).
 BeamPoint map_to_screen(int32_t px, int32_t py) {
     return {trunc_product_plus(px, beams.scale_x, beams.centre_x),
             trunc_product_plus(py, beams.scale_y, beams.centre_y)};
@@ -104,18 +104,18 @@ template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
         beams.bases[i] = {px, py};
         if constexpr (Checked) {
             // The sines and cosines and the corners in double with bounds
-            // (core/sure_trunc.h); a beam the bounds leave open takes the long
+            // (core/bounded_double.h); a beam the bounds leave open takes the long
             // double way.
-            const Near na = exact(a), turned = exact(a) + exact(PI);
-            const Near c = near_cos(na), s = near_sin(na);
-            const Near c2 = near_cos(turned), s2 = near_sin(turned);
-            const Near nw = exact(w), far = exact(90);
+            const Bounded na = exact(a), turned = exact(a) + exact(PI);
+            const Bounded c = cosine(na), s = sine(na);
+            const Bounded c2 = cosine(turned), s2 = sine(turned);
+            const Bounded nw = exact(w), far = exact(90);
             BeamPoint* q = beams.quads[i];
-            if (trunc_near(nw * c + exact(px), q[0].x) && trunc_near(nw * s + exact(py), q[0].y) &&
-                trunc_near(far * c + exact(ex), q[1].x) && trunc_near(far * s + exact(ey), q[1].y) &&
-                trunc_near(far * c2 + exact(ex), q[2].x) &&
-                trunc_near(far * s2 + exact(ey), q[2].y) &&
-                trunc_near(nw * c2 + exact(px), q[3].x) && trunc_near(nw * s2 + exact(py), q[3].y))
+            if (trunc_if_sure(nw * c + exact(px), q[0].x) && trunc_if_sure(nw * s + exact(py), q[0].y) &&
+                trunc_if_sure(far * c + exact(ex), q[1].x) && trunc_if_sure(far * s + exact(ey), q[1].y) &&
+                trunc_if_sure(far * c2 + exact(ex), q[2].x) &&
+                trunc_if_sure(far * s2 + exact(ey), q[2].y) &&
+                trunc_if_sure(nw * c2 + exact(px), q[3].x) && trunc_if_sure(nw * s2 + exact(py), q[3].y))
                 continue;
         }
         const ld c = cosl(a), s = sinl(a);
@@ -130,17 +130,17 @@ template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
 template void compute_beams<false>(int32_t, int32_t);
 template void compute_beams<true>(int32_t, int32_t);
 
-// In double with bounds (core/sure_trunc.h) when Checked; a value the bounds
+// In double with bounds (core/bounded_double.h) when Checked; a value the bounds
 // leave open takes the long double way.
 template <bool Checked> BeamFrame beam_frame(float angle, float time) {
     BeamFrame f;
     if constexpr (Checked) {
-        const Near pi = exact(PI), k = exact(trunc_i32(angle) & 127);
-        const Near a = exact(time) * pi;
-        if (float_near(exact(142.0) - near_sin(k * pi * exact(0.0078125)) * exact(80.0),
+        const Bounded pi = exact(PI), k = exact(trunc_i32(angle) & 127);
+        const Bounded a = exact(time) * pi;
+        if (float_if_sure(exact(142.0) - sine(k * pi * exact(0.0078125)) * exact(80.0),
                        f.centre_y) &&
-            trunc_near(near_cos(a * exact(0.03125)) * exact(15.0), f.light_x) &&
-            trunc_near(near_sin(a * exact(0.0625)) * exact(15.0), f.light_y))
+            trunc_if_sure(cosine(a * exact(0.03125)) * exact(15.0), f.light_x) &&
+            trunc_if_sure(sine(a * exact(0.0625)) * exact(15.0), f.light_y))
             return f;
     }
     f.centre_y = static_cast<float>(
@@ -156,7 +156,7 @@ template BeamFrame beam_frame<true>(float, float);
 template <bool Checked> float beam_spin(float time2) {
     float spin;
     if (Checked &&
-        float_near(exact(220.0) + exact(220.0) * near_sin(exact(time2) * exact(PI) * exact(0.001953125)),
+        float_if_sure(exact(220.0) + exact(220.0) * sine(exact(time2) * exact(PI) * exact(0.001953125)),
                    spin))
         return spin;
     return static_cast<float>(220.0 + 220.0 * sinl(ld(time2) * PI * 0.001953125));

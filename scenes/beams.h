@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "engine/raster.h"
 
 namespace vantor {

@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/side_logo.h"
@@ -149,35 +149,35 @@ Vec3i morphed(const Vec3i& r, long double t) {
 
 } // namespace
 
-// The same in double, sines included, each value with its bound (core/sure_trunc.h);
+// The same in double, sines included, each value with its bound (core/bounded_double.h);
 // a vertex whose truncations the bounds leave open takes the long double way.
 // The per-frame tables hold 1 + sin(a / 60) / 3, 20 sin(a / 80) and
 // 10 sin(a / 50) by rest y, and 20 sin((z + t) pi / 65) by rest z.
 void morph_blob_checked() {
     const long double t = timeline.scene_time;
-    const Near nt = exact(timeline.scene_time), pi = exact(PI);
+    const Bounded nt = exact(timeline.scene_time), pi = exact(PI);
     constexpr int SPAN = 512;
     int32_t low_y, high_y, low_z, high_z;
     rest_range(&low_y, &high_y, &low_z, &high_z);
     const bool tabled = int64_t{high_y} - low_y < SPAN && int64_t{high_z} - low_z < SPAN;
-    static Near by_y[SPAN][3], by_z[SPAN];
+    static Bounded by_y[SPAN][3], by_z[SPAN];
     if (tabled) {
         for (int j = 0; j <= high_y - low_y; ++j) {
-            const Near a = (exact(low_y + j) + nt) * pi;
-            by_y[j][0] = exact(1) + near_sin(a / exact(60)) / exact(3);
-            by_y[j][1] = exact(20) * near_sin(a / exact(80));
-            by_y[j][2] = exact(10) * near_sin(a / exact(50));
+            const Bounded a = (exact(low_y + j) + nt) * pi;
+            by_y[j][0] = exact(1) + sine(a / exact(60)) / exact(3);
+            by_y[j][1] = exact(20) * sine(a / exact(80));
+            by_y[j][2] = exact(10) * sine(a / exact(50));
         }
         for (int j = 0; j <= high_z - low_z; ++j)
-            by_z[j] = exact(20) * near_sin((exact(low_z + j) + nt) * pi / exact(65));
+            by_z[j] = exact(20) * sine((exact(low_z + j) + nt) * pi / exact(65));
     }
     for (int i = 0; i < blob_vertex_count; ++i) {
         const Vec3i& r = blob_rest_points[i];
         if (tabled) {
-            const Near* s = by_y[r.y - low_y];
+            const Bounded* s = by_y[r.y - low_y];
             int32_t x1, x, y, z;
-            if (trunc_near(s[0] * exact(r.x), x1) && trunc_near(exact(x1) + s[1], x) &&
-                trunc_near(exact(r.y) + by_z[r.z - low_z], y) && trunc_near(exact(r.z) + s[2], z)) {
+            if (trunc_if_sure(s[0] * exact(r.x), x1) && trunc_if_sure(exact(x1) + s[1], x) &&
+                trunc_if_sure(exact(r.y) + by_z[r.z - low_z], y) && trunc_if_sure(exact(r.z) + s[2], z)) {
                 blob.points[i] = {x, y, z};
                 continue;
             }

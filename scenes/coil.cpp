@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -84,8 +84,8 @@ namespace {
 // What the double way takes from the ring and the column alone, worked out
 // once from the long double values: the tube radius and 1 + cos b.
 float ring_angle[COIL_RINGS];
-Near ring_radius[COIL_RINGS];
-Near column_around[COIL_AROUND];
+Bounded ring_radius[COIL_RINGS];
+Bounded column_around[COIL_AROUND];
 bool coil_near_ready = false;
 
 // Ring m's points as the long double way has them.
@@ -111,7 +111,7 @@ void coil_ring_extended(int m, long double radius) {
 
 } // namespace
 
-// The same in double with bounds (core/sure_trunc.h), the helix angle's sine and
+// The same in double with bounds (core/bounded_double.h), the helix angle's sine and
 // cosine included; a ring whose points the bounds leave open takes the long
 // double way. The first call goes the long double way throughout and keeps
 // what never changes.
@@ -132,19 +132,19 @@ void build_coil_vertices_checked() {
         coil_near_ready = true;
         return;
     }
-    const Near radius = exact(coil.radius), twist = exact(coil.twist), k = exact(0.7);
+    const Bounded radius = exact(coil.radius), twist = exact(coil.twist), k = exact(0.7);
     for (int m = 0; m < COIL_RINGS; ++m) {
-        const Near q = twist * exact(ring_angle[m]);
-        const Near sin_q = near_sin(q), cos_q = near_cos(q);
-        const Near rs = ring_radius[m] * sin_q, rc = ring_radius[m] * cos_q;
-        const Near qs = radius * sin_q, qc = radius * cos_q;
+        const Bounded q = twist * exact(ring_angle[m]);
+        const Bounded sin_q = sine(q), cos_q = cosine(q);
+        const Bounded rs = ring_radius[m] * sin_q, rc = ring_radius[m] * cos_q;
+        const Bounded qs = radius * sin_q, qc = radius * cos_q;
         bool sure = true;
         for (int n = 0; n < COIL_AROUND && sure; ++n) {
             const int i = COIL_AROUND * m + n;
             coil.texcoords[i] = {9 * n, 16 * m};
             float x = 0.0f, z = 0.0f;
-            sure = float_near((rs * column_around[n] + qs) * k, x) &&
-                   float_near((rc * column_around[n] + qc) * k, z);
+            sure = float_if_sure((rs * column_around[n] + qs) * k, x) &&
+                   float_if_sure((rc * column_around[n] + qc) * k, z);
             if (sure) coil.points[i] = {trunc_i32_double(x), coil_rest_y[i], trunc_i32_double(z)};
         }
         if (!sure) coil_ring_extended(m, static_cast<long double>(coil.radius));
@@ -160,9 +160,9 @@ void build_coil_vertices() {
 
 template <bool Checked> int32_t coil_wave_y(float c) {
     if constexpr (Checked) {
-        const Near s = exact(c) * exact(PI);
+        const Bounded s = exact(c) * exact(PI);
         int32_t y;
-        if (trunc_near(exact(20) * near_sin(s / exact(160)) * near_sin(s / exact(80)) + exact(100),
+        if (trunc_if_sure(exact(20) * sine(s / exact(160)) * sine(s / exact(80)) + exact(100),
                        y))
             return y;
     }

@@ -7,7 +7,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -143,27 +143,27 @@ void project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_
     finale.screen_y[e] = trunc_i32(static_cast<long double>(y4) * 800 / depth);
 }
 
-// The same in double with bounds (core/sure_trunc.h): the products of floats
+// The same in double with bounds (core/bounded_double.h): the products of floats
 // are exact in double, the sums and the quotients carry their bounds; an entry
 // the bounds leave open takes the long double way.
 bool project_ring_entry_checked(int e, float sin_x, float cos_x, float sin_y, float cos_y,
                                 float sin_z, float cos_z) {
-    const Near x = exact(finale.ring_x[e]), y = exact(finale.ring_y[e]),
+    const Bounded x = exact(finale.ring_x[e]), y = exact(finale.ring_y[e]),
                z = exact(finale.ring_z[e]);
     float x1, z1, y2, z2, x3, y3, x4, y4, z4, depth;
     int32_t sx, sy;
-    if (!(float_near(x * exact(cos_y) + z * exact(sin_y), x1) &&
-          float_near(z * exact(cos_y) - x * exact(sin_y), z1) &&
-          float_near(y * exact(cos_x) - exact(z1) * exact(sin_x), y2) &&
-          float_near(y * exact(sin_x) + exact(z1) * exact(cos_x), z2) &&
-          float_near(exact(x1) * exact(cos_z) - exact(y2) * exact(sin_z), x3) &&
-          float_near(exact(x1) * exact(sin_z) + exact(y2) * exact(cos_z), y3) &&
-          float_near(exact(x3) + exact(timeline.offset_x), x4) &&
-          float_near(exact(y3) + exact(timeline.offset_y), y4) &&
-          float_near(exact(z2) + exact(timeline.offset_z), z4) &&
-          float_near(exact(800) - exact(3) * exact(z4), depth) &&
-          trunc_near(exact(x4) * exact(800) / exact(depth), sx) &&
-          trunc_near(exact(y4) * exact(800) / exact(depth), sy)))
+    if (!(float_if_sure(x * exact(cos_y) + z * exact(sin_y), x1) &&
+          float_if_sure(z * exact(cos_y) - x * exact(sin_y), z1) &&
+          float_if_sure(y * exact(cos_x) - exact(z1) * exact(sin_x), y2) &&
+          float_if_sure(y * exact(sin_x) + exact(z1) * exact(cos_x), z2) &&
+          float_if_sure(exact(x1) * exact(cos_z) - exact(y2) * exact(sin_z), x3) &&
+          float_if_sure(exact(x1) * exact(sin_z) + exact(y2) * exact(cos_z), y3) &&
+          float_if_sure(exact(x3) + exact(timeline.offset_x), x4) &&
+          float_if_sure(exact(y3) + exact(timeline.offset_y), y4) &&
+          float_if_sure(exact(z2) + exact(timeline.offset_z), z4) &&
+          float_if_sure(exact(800) - exact(3) * exact(z4), depth) &&
+          trunc_if_sure(exact(x4) * exact(800) / exact(depth), sx) &&
+          trunc_if_sure(exact(y4) * exact(800) / exact(depth), sy)))
         return false;
     finale.screen_x[e] = sx;
     finale.screen_y[e] = sy;
@@ -188,11 +188,11 @@ template <bool Checked> void project_rings() {
     for (int i = 0; i < 32; ++i) {
         const float d = divisor[i & 3];
         if constexpr (Checked) {
-            // Quotients of floats in double with bounds (core/sure_trunc.h).
+            // Quotients of floats in double with bounds (core/bounded_double.h).
             float x, y, z;
-            if (float_near(exact(finale.ring_x[i]) / exact(d), x) &&
-                float_near(exact(finale.ring_y[i]) / exact(d), y) &&
-                float_near(exact(finale.ring_z[i]) / exact(d), z)) {
+            if (float_if_sure(exact(finale.ring_x[i]) / exact(d), x) &&
+                float_if_sure(exact(finale.ring_y[i]) / exact(d), y) &&
+                float_if_sure(exact(finale.ring_z[i]) / exact(d), z)) {
                 finale.ring_x[100 + i] = x;
                 finale.ring_y[100 + i] = y;
                 finale.ring_z[100 + i] = z;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 
 namespace vantor {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gen/effects.h"
@@ -66,24 +66,24 @@ template <bool Checked>
 void swirl_glow_places(uint8_t variant, float time, int32_t* xs, int32_t* ys) {
     const ld t = time;
     const int32_t r = trunc_i32(sinl(t * PI / 25.0) * 30.0 + 40.0);
-    // In double with bounds (core/sure_trunc.h): the wave and the two sines of
+    // In double with bounds (core/bounded_double.h): the wave and the two sines of
     // the glow's angle; a glow the bounds leave open takes the long double way.
-    const Near nt = exact(time), pi = exact(PI);
-    Near swing;
+    const Bounded nt = exact(time), pi = exact(PI);
+    Bounded swing;
     if constexpr (Checked)
-        swing = near_sin(nt * pi / exact(variant == 0 ? 6.0 : 18.0)) * exact(10.0);
+        swing = sine(nt * pi / exact(variant == 0 ? 6.0 : 18.0)) * exact(10.0);
     for (int i = 0; i < 60; ++i) {
         if constexpr (Checked) {
-            const Near n = exact(i) + nt;
-            const Near wave =
-                (variant == 0 ? near_sin(n * pi * exact(0.125)) : near_sin(n * pi / exact(10.0))) *
+            const Bounded n = exact(i) + nt;
+            const Bounded wave =
+                (variant == 0 ? sine(n * pi * exact(0.125)) : sine(n * pi / exact(10.0))) *
                     exact(15.0) +
                 exact(r) + swing;
             int32_t d;
-            if (trunc_near(wave, d)) {
-                const Near angle = (nt * exact(2.0) + exact(i)) * pi / exact(10.0);
-                if (trunc_near(near_cos(angle) * exact(d) + exact(160.0), xs[i]) &&
-                    trunc_near(near_sin(angle) * exact(d) + exact(100.0), ys[i]))
+            if (trunc_if_sure(wave, d)) {
+                const Bounded angle = (nt * exact(2.0) + exact(i)) * pi / exact(10.0);
+                if (trunc_if_sure(cosine(angle) * exact(d) + exact(160.0), xs[i]) &&
+                    trunc_if_sure(sine(angle) * exact(d) + exact(100.0), ys[i]))
                     continue;
             }
         }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/frame.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 
 namespace vantor {
 

@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -181,15 +181,15 @@ namespace {
 
 // The glow tables rounded to double, with their bounds.
 struct GlowNear {
-    Near cos_b, sin_b, lift;
+    Bounded cos_b, sin_b, lift;
 };
 GlowNear glow_near[WASHER_POINTS];
-Near step_sine_near[64];
+Bounded step_sine_near[64];
 bool glow_near_ready = false;
 
 } // namespace
 
-// The same in double with bounds (core/sure_trunc.h); a glow the bounds leave
+// The same in double with bounds (core/bounded_double.h); a glow the bounds leave
 // open takes the long double way.
 void update_washer_glows_checked() {
     if (!glow_rest_ready) build_glow_rest();
@@ -200,20 +200,20 @@ void update_washer_glows_checked() {
         for (int step = 0; step < 64; ++step) step_sine_near[step] = rounded(glow_step_sine[step]);
         glow_near_ready = true;
     }
-    const Near slow = exact(timeline.scene_time2) * exact(0.125);
+    const Bounded slow = exact(timeline.scene_time2) * exact(0.125);
     for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
         const GlowNear& g = glow_near[i];
         WasherPoint& p = washer.points[i];
         int32_t r, step;
         float x, y, z;
-        if (trunc_near(near_sin((slow + exact(i)) * exact(PI) * exact(0.25)) * exact(16.0) +
+        if (trunc_if_sure(sine((slow + exact(i)) * exact(PI) * exact(0.25)) * exact(16.0) +
                            exact(120.0),
                        r) &&
-            trunc_near(exact(4 * i) + exact(timeline.scene_time), step) &&
-            float_near(g.cos_b * exact(r), x) &&
-            float_near(exact(15.0) - step_sine_near[step & 63] * exact(15.0) + g.lift * exact(20.0),
+            trunc_if_sure(exact(4 * i) + exact(timeline.scene_time), step) &&
+            float_if_sure(g.cos_b * exact(r), x) &&
+            float_if_sure(exact(15.0) - step_sine_near[step & 63] * exact(15.0) + g.lift * exact(20.0),
                        y) &&
-            float_near(g.sin_b * exact(r), z)) {
+            float_if_sure(g.sin_b * exact(r), z)) {
             p = {x, y, z};
             continue;
         }
@@ -237,13 +237,13 @@ void update_washer_glows() {
 namespace {
 
 // (float)(a x c + b x s) in double with bounds, if they decide it.
-bool turned(float a, const Near& c, float b, const Near& s, float& out) {
-    return float_near(exact(a) * c + exact(b) * s, out);
+bool turned(float a, const Bounded& c, float b, const Bounded& s, float& out) {
+    return float_if_sure(exact(a) * c + exact(b) * s, out);
 }
 
 } // namespace
 
-// The same in double with bounds (core/sure_trunc.h); the sines and cosines are
+// The same in double with bounds (core/bounded_double.h); the sines and cosines are
 // of double angles, so long double holds their double values exactly. A point
 // the bounds leave open takes the long double way.
 void project_washer_points_checked() {
@@ -252,10 +252,10 @@ void project_washer_points_checked() {
     const double cz = std::cos(rz), sz = std::sin(rz);
     const double cx = std::cos(rx), sx = std::sin(rx);
     const double cy = std::cos(ry), sy = std::sin(ry);
-    const Near ncz = exact(cz), nsz = exact(sz), ncx = exact(cx), nsx = exact(sx);
-    const Near ncy = exact(cy), nsy = exact(sy);
+    const Bounded ncz = exact(cz), nsz = exact(sz), ncx = exact(cx), nsx = exact(sx);
+    const Bounded ncy = exact(cy), nsy = exact(sy);
     // a x c - b x s is a x c + b x (-s) to the bit: negation is exact.
-    const Near msz = exact(-sz), msx = exact(-sx), msy = exact(-sy);
+    const Bounded msz = exact(-sz), msx = exact(-sx), msy = exact(-sy);
     for (int i = 0; i < WASHER_POINTS; ++i) {
         const WasherPoint& p = washer.points[i];
         float x1, y1, y2, z1, x2, z2, x3, y3, z3, w, q;
@@ -263,12 +263,12 @@ void project_washer_points_checked() {
         if (turned(p.x, ncz, p.y, msz, x1) && turned(p.x, nsz, p.y, ncz, y1) &&
             turned(y1, ncx, p.z, msx, y2) && turned(y1, nsx, p.z, ncx, z1) &&
             turned(x1, ncy, z1, msy, x2) && turned(x1, nsy, z1, ncy, z2) &&
-            float_near(exact(x2) + exact(timeline.offset_x), x3) &&
-            float_near(exact(y2) + exact(timeline.offset_y), y3) &&
-            float_near(exact(z2) + exact(timeline.offset_z), z3) &&
-            float_near((exact(270.0) - exact(z3)) / exact(300.0), q)) {
+            float_if_sure(exact(x2) + exact(timeline.offset_x), x3) &&
+            float_if_sure(exact(y2) + exact(timeline.offset_y), y3) &&
+            float_if_sure(exact(z2) + exact(timeline.offset_z), z3) &&
+            float_if_sure((exact(270.0) - exact(z3)) / exact(300.0), q)) {
             w = q == 0.0f ? 1.0f : q;
-            if (trunc_near(exact(x3) / exact(w), sx_i) && trunc_near(exact(y3) / exact(w), sy_i)) {
+            if (trunc_if_sure(exact(x3) / exact(w), sx_i) && trunc_if_sure(exact(y3) / exact(w), sy_i)) {
                 washer.depth[i] = trunc_i32_double(z3);
                 washer.screen_x[i] = sx_i;
                 washer.screen_y[i] = sy_i;

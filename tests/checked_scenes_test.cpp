@@ -73,10 +73,10 @@ TEST_F(CheckedScenes, CellPoints) {
     int differ = 0;
     for (const float t : scene_times(0.4f * 65 / 60, 1200)) {
         timeline.scene_time = t;
-        build_cell_points_extended();
+        build_cell_points<long double>();
         std::vector<Vec3i> want(cell.points, cell.points + CELL_POINTS);
         const int32_t faces = cell.face_count;
-        build_cell_points_checked();
+        build_cell_points<Bounded>();
         if ((!same_points(cell.points, want.data(), CELL_POINTS) || cell.face_count != faces) &&
             ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
@@ -88,9 +88,9 @@ TEST_F(CheckedScenes, WaveHeights) {
     int differ = 0;
     for (const float t : scene_times(0.4f, 1200)) {
         timeline.scene_time = t;
-        update_wave_heights_extended();
+        update_wave_heights<long double>();
         std::vector<Vec3i> want(wave.grid_points, wave.grid_points + 561);
-        update_wave_heights_checked();
+        update_wave_heights<Bounded>();
         if (!same_points(wave.grid_points, want.data(), 561) && ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
     }

@@ -158,10 +158,10 @@ TEST_F(CheckedScenes, WasherProjection) {
         const double t = k < 4000 ? k * (k % 2 ? 53.0 / 50 : 53.0 / 60) : (k - 4000) * 0.7313;
         timeline.scene_time = static_cast<float>(t * 1.2);
         timeline.scene_time2 = static_cast<float>(t * 0.7);
-        update_washer_glows_extended();
+        update_washer_glows<long double>();
         const std::vector<WasherPoint> glows(washer.points + WASHER_FIRST_GLOW,
                                              washer.points + WASHER_POINTS);
-        update_washer_glows_checked();
+        update_washer_glows<Bounded>();
         if (std::memcmp(glows.data(), washer.points + WASHER_FIRST_GLOW,
                         sizeof(WasherPoint) * glows.size()) != 0 &&
             ++differ < 5)
@@ -175,11 +175,11 @@ TEST_F(CheckedScenes, WasherProjection) {
             std::sin(static_cast<long double>(timeline.scene_time2) * PI / 48.0) * tilt);
         timeline.angle_y = static_cast<float>((k % 3 ? 1.5 : -1.5) * t);
         timeline.angle_z = k < 4000 ? 0.0f : static_cast<float>(t * 0.37);
-        project_washer_points_extended();
+        project_washer_points<long double>();
         std::vector<int32_t> want(washer.screen_x, washer.screen_x + WASHER_POINTS);
         want.insert(want.end(), washer.screen_y, washer.screen_y + WASHER_POINTS);
         want.insert(want.end(), washer.depth, washer.depth + WASHER_POINTS);
-        project_washer_points_checked();
+        project_washer_points<Bounded>();
         std::vector<int32_t> got(washer.screen_x, washer.screen_x + WASHER_POINTS);
         got.insert(got.end(), washer.screen_y, washer.screen_y + WASHER_POINTS);
         got.insert(got.end(), washer.depth, washer.depth + WASHER_POINTS);

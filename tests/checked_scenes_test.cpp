@@ -60,9 +60,9 @@ TEST_F(CheckedScenes, BlobMorph) {
     int differ = 0;
     for (const float t : scene_times(0.9f, 1200)) {
         timeline.scene_time = t;
-        morph_blob_extended();
+        morph_blob<long double>();
         std::vector<Vec3i> want(blob.points, blob.points + blob_vertex_count);
-        morph_blob_checked();
+        morph_blob<Bounded>();
         if (!same_points(blob.points, want.data(), blob_vertex_count) && ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
     }

@@ -241,23 +241,4 @@ template <bool Checked = SOFTWARE_LONG_DOUBLE> float float_over_root(double k, i
     return static_cast<float>(k / std::sqrt(static_cast<long double>(q)));
 }
 
-// trunc_i32((float)((r x c + q) x k)) for |k| <= 1. With r, c and q rounded to
-// double, each of the five roundings in double is within 2^-53 of the sizes
-// involved, so (|r c| + |q|) x 2^-50 bounds the error, long double's included.
-// Rounding to float and truncating never decrease: when both ends of twice that
-// interval give one int, the long double value gives it too.
-template <bool Checked = SOFTWARE_LONG_DOUBLE>
-int32_t trunc_float_of_product_sum(long double r, long double c, long double q, double k) {
-    if (Checked) {
-        const double dr = static_cast<double>(r), dc = static_cast<double>(c);
-        const double dq = static_cast<double>(q), p = dr * dc;
-        const double v = (p + dq) * k, e = (std::fabs(p) + std::fabs(dq)) * 0x1p-49;
-        if (v > -1073741824.0 && v < 1073741824.0 && e < 1.0 && std::fabs(k) <= 1.0) {
-            const int32_t low = trunc_i32_double(static_cast<float>(v - e));
-            if (low == trunc_i32_double(static_cast<float>(v + e))) return low;
-        }
-    }
-    return trunc_i32(static_cast<float>((r * c + q) * k));
-}
-
 } // namespace vantor

@@ -71,8 +71,22 @@ TEST(BoundedDouble, FloatOverRootAsLongDouble) {
 // The coil's x and z: every ring and column, twists across the scene's range
 // and beyond, radii as the pulse moves them; near-zero sines give the
 // near-zero products whose truncation only long double can tell.
+// trunc_i32((float)((rs x around + qs) x 0.7)) with the three rounded to double
+// and bounded, against long double: 1 the same int, 0 left open by the bounds,
+// -1 another int.
+int product_sum_agrees(long double rs, long double around, long double qs) {
+    const auto through = [](auto r, auto c, auto q, int32_t& out) {
+        float f;
+        return float_if_sure((r * c + q) * 0.7, f) && trunc_if_sure(decltype(r)(f), out);
+    };
+    int32_t want, got;
+    through(rs, around, qs, want);
+    if (!through(rounded(rs), rounded(around), rounded(qs), got)) return 0;
+    return got == want ? 1 : -1;
+}
+
 TEST(BoundedDouble, FloatOfProductSumAsLongDouble) {
-    int differ = 0, cases = 0;
+    int differ = 0, cases = 0, decided = 0;
     for (int m = 0; m < 65; ++m) {
         const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
         const long double r = 30 * std::sin(opaque<long double>(a));
@@ -87,9 +101,9 @@ TEST(BoundedDouble, FloatOfProductSumAsLongDouble) {
                     for (const long double sine : {s, c}) {
                         ++cases;
                         const long double rs = r * sine, qs = radius * sine;
-                        if (trunc_float_of_product_sum<true>(rs, around, qs, 0.7) !=
-                                trunc_float_of_product_sum<false>(rs, around, qs, 0.7) &&
-                            ++differ < 5)
+                        const int way = product_sum_agrees(rs, around, qs);
+                        decided += way != 0;
+                        if (way < 0 && ++differ < 5)
                             ADD_FAILURE() << "ring " << m << " twist " << twist << " radius "
                                           << radius << " column " << n;
                     }
@@ -108,13 +122,15 @@ TEST(BoundedDouble, FloatOfProductSumAsLongDouble) {
             ++cases;
             const long double rs = 3.3 * n, around = 1 + std::cos(opaque<long double>(n));
             const long double qs = target / 0.7 - rs * around;
-            if (trunc_float_of_product_sum<true>(rs, around, qs, 0.7) !=
-                    trunc_float_of_product_sum<false>(rs, around, qs, 0.7) &&
-                ++differ < 5)
+            const int way = product_sum_agrees(rs, around, qs);
+            decided += way != 0;
+            if (way < 0 && ++differ < 5)
                 ADD_FAILURE() << "near " << k << " column " << n;
         }
     }
     EXPECT_EQ(differ, 0) << "of " << cases;
+    // Bounds that decided nothing would pass the above: most cases are clear.
+    EXPECT_GT(decided, cases / 2);
 }
 
 // The bounds of the double values that follow long double expressions: for

@@ -101,22 +101,21 @@ TEST_F(CheckedScenes, WaveHeights) {
 // radius the pulse steps through.
 TEST_F(CheckedScenes, CoilVertices) {
     const float saved_radius = coil.radius, saved_twist = coil.twist;
-    build_coil_vertices_checked(); // the first call keeps what never changes
     int differ = 0;
     for (int k = 0; k < 3000; ++k) {
         coil.twist = k < 2000 ? static_cast<float>(std::sin(k * 0.0031) + 7.0)
                               : static_cast<float>(-60.0 + 0.061 * k);
         coil.radius = static_cast<float>(20 + 2 * (k % 14));
-        build_coil_vertices_extended();
+        build_coil_vertices<long double>();
         std::vector<Vec3i> want(coil.points, coil.points + COIL_POINT_COUNT);
-        build_coil_vertices_checked();
+        build_coil_vertices<Bounded>();
         if (!same_points(coil.points, want.data(), COIL_POINT_COUNT) && ++differ < 5)
             ADD_FAILURE() << "twist " << coil.twist << " radius " << coil.radius;
     }
     EXPECT_EQ(differ, 0);
     coil.radius = saved_radius;
     coil.twist = saved_twist;
-    build_coil_vertices_extended();
+    build_coil_vertices<long double>();
 }
 
 // The wave's phase: the scene clock plus up to 650, in steps of 10.
@@ -124,7 +123,7 @@ TEST(CheckedScenesWave, CoilWaveHeights) {
     int differ = 0;
     for (int k = -2000; k < 60000; ++k) {
         const float c = k < 40000 ? static_cast<float>(k * 0.0517) : static_cast<float>(k - 40000);
-        if (coil_wave_y<true>(c) != coil_wave_y<false>(c) && ++differ < 5)
+        if (coil_wave_y<Bounded>(c) != coil_wave_y<long double>(c) && ++differ < 5)
             ADD_FAILURE() << "phase " << c;
     }
     EXPECT_EQ(differ, 0);

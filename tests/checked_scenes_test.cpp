@@ -137,8 +137,8 @@ TEST(CheckedScenesWave, SwirlGlowPlaces) {
         for (int k = -100; k < 12000; ++k) {
             const float t = k < 4000 ? static_cast<float>(k) : static_cast<float>(k * 0.3137);
             int32_t want_x[60], want_y[60], got_x[60], got_y[60];
-            swirl_glow_places<false>(static_cast<uint8_t>(variant), t, want_x, want_y);
-            swirl_glow_places<true>(static_cast<uint8_t>(variant), t, got_x, got_y);
+            swirl_glow_places<long double>(static_cast<uint8_t>(variant), t, want_x, want_y);
+            swirl_glow_places<Bounded>(static_cast<uint8_t>(variant), t, got_x, got_y);
             if ((std::memcmp(want_x, got_x, sizeof got_x) != 0 ||
                  std::memcmp(want_y, got_y, sizeof got_y) != 0) &&
                 ++differ < 5)
@@ -203,9 +203,9 @@ TEST_F(CheckedScenes, BeamCorners) {
         }
         const int32_t lx = k % 31 - 15, ly = (k / 31) % 31 - 15;
         if (k % 7 == 0) engine.projected_points[3 * beam_faces[k % BEAM_COUNT]].x = lx;
-        compute_beams<false>(lx, ly);
+        compute_beams<long double>(lx, ly);
         std::vector<BeamPoint> want(&beams.quads[0][0], &beams.quads[0][0] + 4 * BEAM_COUNT);
-        compute_beams<true>(lx, ly);
+        compute_beams<Bounded>(lx, ly);
         if (std::memcmp(want.data(), beams.quads, sizeof beams.quads) != 0 && ++differ < 5)
             ADD_FAILURE() << "light point " << lx << "," << ly << " round " << k;
     }
@@ -220,12 +220,14 @@ TEST(CheckedScenesWave, BeamFrameAndSpin) {
         const double t = k < 20000 ? k * (k % 2 ? 1.5 / 50 : 1.5 / 60) : (k - 20000) * 0.0917;
         const float angle = static_cast<float>(t * 1.3), time = static_cast<float>(t * 0.6);
         const float time2 = static_cast<float>(t * 0.4);
-        const BeamFrame want = beam_frame<false>(angle, time), got = beam_frame<true>(angle, time);
+        const BeamFrame want = beam_frame<long double>(angle, time),
+                        got = beam_frame<Bounded>(angle, time);
         if ((std::memcmp(&want.centre_y, &got.centre_y, sizeof got.centre_y) != 0 ||
              want.light_x != got.light_x || want.light_y != got.light_y) &&
             ++differ < 5)
             ADD_FAILURE() << "time " << t;
-        const float spin_want = beam_spin<false>(time2), spin_got = beam_spin<true>(time2);
+        const float spin_want = beam_spin<long double>(time2),
+                    spin_got = beam_spin<Bounded>(time2);
         if (std::memcmp(&spin_want, &spin_got, sizeof spin_got) != 0 && ++differ < 5)
             ADD_FAILURE() << "spin at time " << t;
     }
@@ -248,10 +250,10 @@ TEST_F(CheckedScenes, FinaleRings) {
         timeline.angle_x = static_cast<float>(6 * s1 - 20) * (k < 3000 ? 1.0f : 3.7f);
         timeline.angle_y = t;
         timeline.angle_z = k < 3000 ? 0.0f : t * 0.31f;
-        project_rings<false>();
+        project_rings<long double>();
         std::vector<int32_t> want(finale.screen_x, finale.screen_x + RING_ENTRIES);
         want.insert(want.end(), finale.screen_y, finale.screen_y + RING_ENTRIES);
-        project_rings<true>();
+        project_rings<Bounded>();
         std::vector<int32_t> got(finale.screen_x, finale.screen_x + RING_ENTRIES);
         got.insert(got.end(), finale.screen_y, finale.screen_y + RING_ENTRIES);
         if (got != want && ++differ < 5) ADD_FAILURE() << "time " << t;

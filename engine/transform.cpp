@@ -41,8 +41,8 @@ struct Coefficient {
 // a x c + b x (-s) to the bit (negation is exact and rounding to nearest is
 // symmetric), in both types.
 template <class N> struct Turn {
-    using Part = std::conditional_t<std::is_same_v<N, Bounded>, Coefficient, long double>;
-    Part c, s, minus_s;
+    using Coef = std::conditional_t<std::is_same_v<N, Bounded>, Coefficient, long double>;
+    Coef c, s, minus_s;
     bool unit; // both coefficients 0 or +-1
 };
 

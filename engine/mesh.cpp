@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "engine/engine_state.h"
 #include "engine/raster.h"

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/bounded_double.h"
+
 namespace vantor {
 
 // A point or normal: x to the right, y downwards, z towards the viewer.
@@ -30,18 +32,11 @@ inline constexpr int MAX_SORT_ITEMS = 4000;
 // Scales, rotates (about Y, then X, then Z, angles in 1/256 turns), translates by
 // timeline.offset_x/y/z (core/timeline.h) and projects count points of src into dst;
 // every step truncates to int. src is left as it is.
+// Worked out in N: long double throughout, or (Bounded) in double where that
+// gives the same int for sure, long double otherwise; the tests run both.
+template <class N = SceneNumber>
 void transform_points(const Vec3i* src, Vec3i* dst, float angle_about_x, float angle_about_y,
                       float angle_about_z, int count, float scale, float perspective);
-// Both ways of doing it, for the comparison of the two: in long double
-// throughout, and in double where that gives the same int for sure (long double
-// otherwise). transform_points takes the second where long double is done in
-// software.
-void transform_points_extended(const Vec3i* src, Vec3i* dst, float angle_about_x,
-                               float angle_about_y, float angle_about_z, int count, float scale,
-                               float perspective);
-void transform_points_checked(const Vec3i* src, Vec3i* dst, float angle_about_x,
-                              float angle_about_y, float angle_about_z, int count, float scale,
-                              float perspective);
 
 // Sorts the first count records of items by unsigned key, stably, through
 // scratch. Afterwards items is in full-key order and scratch in the order of the

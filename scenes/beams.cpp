@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -27,7 +27,7 @@ namespace {
 
 using ld = long double;
 
-// trunc_i32(ld(p) x scale + centre) for each axis (core/sure_trunc.h).
+// trunc_i32(ld(p) x scale + centre) for each axis (core/bounded_double.h).
 BeamPoint map_to_screen(int32_t px, int32_t py) {
     return {trunc_product_plus(px, beams.scale_x, beams.centre_x),
             trunc_product_plus(py, beams.scale_y, beams.centre_y)};
@@ -89,7 +89,39 @@ void prepare_beam_scene() {
     }
 }
 
-template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
+namespace {
+
+// The beam's four corners: from its start point p, w wide, to 90 beyond its
+// far point e, in the direction a.
+template <class N>
+bool beam_corners(float a, int32_t w, int32_t px, int32_t py, int32_t ex, int32_t ey,
+                  BeamPoint* q) {
+    const N c = cosine(N(a)), s = sine(N(a));
+    const N turned = N(a) + PI;
+    const N c2 = cosine(turned), s2 = sine(turned);
+    return trunc_if_sure(w * c + px, q[0].x) && trunc_if_sure(w * s + py, q[0].y) &&
+           trunc_if_sure(90 * c + ex, q[1].x) && trunc_if_sure(90 * s + ey, q[1].y) &&
+           trunc_if_sure(90 * c2 + ex, q[2].x) && trunc_if_sure(90 * s2 + ey, q[2].y) &&
+           trunc_if_sure(w * c2 + px, q[3].x) && trunc_if_sure(w * s2 + py, q[3].y);
+}
+
+template <class N> bool beam_frame_in(float angle, float time, BeamFrame& f) {
+    const N p = PI;
+    const N a = N(time) * p;
+    return float_if_sure(142.0 - sine(N(trunc_i32(angle) & 127) * p * 0.0078125) * 80.0,
+                         f.centre_y) &&
+           trunc_if_sure(cosine(a * 0.03125) * 15.0, f.light_x) &&
+           trunc_if_sure(sine(a * 0.0625) * 15.0, f.light_y);
+}
+
+template <class N> bool beam_spin_in(float time2, float& spin) {
+    return float_if_sure(220.0 + 220.0 * sine(N(time2) * PI * 0.001953125), spin);
+}
+
+} // namespace
+
+// A beam whose corners N's bounds leave open takes the long double way.
+template <class N> void compute_beams(int32_t lx, int32_t ly) {
     for (int i = 0; i < BEAM_COUNT; ++i) {
         const Vec3i& p = engine.projected_points[3 * beam_faces[i]];
         const int32_t px = p.x, py = p.y;
@@ -102,67 +134,29 @@ template <bool Checked> void compute_beams(int32_t lx, int32_t ly) {
         const int32_t w = 5 - beams.lengths[i] / 40;
         const int32_t ex = wrap_add(px, wrap_mul(20, dx)), ey = wrap_add(py, wrap_mul(20, dy));
         beams.bases[i] = {px, py};
-        if constexpr (Checked) {
-            // The sines and cosines and the corners in double with bounds
-            // (core/sure_trunc.h); a beam the bounds leave open takes the long
-            // double way.
-            const Near na = exact(a), turned = exact(a) + exact(PI);
-            const Near c = near_cos(na), s = near_sin(na);
-            const Near c2 = near_cos(turned), s2 = near_sin(turned);
-            const Near nw = exact(w), far = exact(90);
-            BeamPoint* q = beams.quads[i];
-            if (trunc_near(nw * c + exact(px), q[0].x) && trunc_near(nw * s + exact(py), q[0].y) &&
-                trunc_near(far * c + exact(ex), q[1].x) && trunc_near(far * s + exact(ey), q[1].y) &&
-                trunc_near(far * c2 + exact(ex), q[2].x) &&
-                trunc_near(far * s2 + exact(ey), q[2].y) &&
-                trunc_near(nw * c2 + exact(px), q[3].x) && trunc_near(nw * s2 + exact(py), q[3].y))
-                continue;
-        }
-        const ld c = cosl(a), s = sinl(a);
-        const ld c2 = cosl(ld(a) + PI), s2 = sinl(ld(a) + PI);
-        beams.quads[i][0] = {trunc_i32(w * c + px), trunc_i32(w * s + py)};
-        beams.quads[i][1] = {trunc_i32(90 * c + ex), trunc_i32(90 * s + ey)};
-        beams.quads[i][2] = {trunc_i32(90 * c2 + ex), trunc_i32(90 * s2 + ey)};
-        beams.quads[i][3] = {trunc_i32(w * c2 + px), trunc_i32(w * s2 + py)};
+        if (!beam_corners<N>(a, w, px, py, ex, ey, beams.quads[i]))
+            beam_corners<long double>(a, w, px, py, ex, ey, beams.quads[i]);
     }
 }
+template void compute_beams<long double>(int32_t, int32_t);
+template void compute_beams<Bounded>(int32_t, int32_t);
 
-template void compute_beams<false>(int32_t, int32_t);
-template void compute_beams<true>(int32_t, int32_t);
-
-// In double with bounds (core/sure_trunc.h) when Checked; a value the bounds
-// leave open takes the long double way.
-template <bool Checked> BeamFrame beam_frame(float angle, float time) {
+// What N's bounds leave open takes the long double way.
+template <class N> BeamFrame beam_frame(float angle, float time) {
     BeamFrame f;
-    if constexpr (Checked) {
-        const Near pi = exact(PI), k = exact(trunc_i32(angle) & 127);
-        const Near a = exact(time) * pi;
-        if (float_near(exact(142.0) - near_sin(k * pi * exact(0.0078125)) * exact(80.0),
-                       f.centre_y) &&
-            trunc_near(near_cos(a * exact(0.03125)) * exact(15.0), f.light_x) &&
-            trunc_near(near_sin(a * exact(0.0625)) * exact(15.0), f.light_y))
-            return f;
-    }
-    f.centre_y = static_cast<float>(
-        142.0 - sinl(ld(trunc_i32(angle) & 127) * PI * 0.0078125) * 80.0);
-    const ld a = ld(time) * PI;
-    f.light_x = trunc_i32(cosl(a * 0.03125) * 15.0);
-    f.light_y = trunc_i32(sinl(a * 0.0625) * 15.0);
+    if (!beam_frame_in<N>(angle, time, f)) beam_frame_in<long double>(angle, time, f);
     return f;
 }
-template BeamFrame beam_frame<false>(float, float);
-template BeamFrame beam_frame<true>(float, float);
+template BeamFrame beam_frame<long double>(float, float);
+template BeamFrame beam_frame<Bounded>(float, float);
 
-template <bool Checked> float beam_spin(float time2) {
+template <class N> float beam_spin(float time2) {
     float spin;
-    if (Checked &&
-        float_near(exact(220.0) + exact(220.0) * near_sin(exact(time2) * exact(PI) * exact(0.001953125)),
-                   spin))
-        return spin;
-    return static_cast<float>(220.0 + 220.0 * sinl(ld(time2) * PI * 0.001953125));
+    if (!beam_spin_in<N>(time2, spin)) beam_spin_in<long double>(time2, spin);
+    return spin;
 }
-template float beam_spin<false>(float);
-template float beam_spin<true>(float);
+template float beam_spin<long double>(float);
+template float beam_spin<Bounded>(float);
 
 void draw_beam_sphere() {
     const BeamFrame frame = beam_frame(timeline.angle_x, timeline.scene_time);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "engine/raster.h"
 
 namespace vantor {
@@ -47,15 +47,16 @@ bool apply_beam_cues(int32_t pos, int32_t end);
 // The step of run_beam_scene that darkens each colour byte to its dim_table value.
 void darken_beam_picture();
 // The beams' geometry from the projected sphere and the light point (lx, ly),
-// in long double or (Checked) in double where that is sure to give the same.
-template <bool Checked = SOFTWARE_LONG_DOUBLE> void compute_beams(int32_t lx, int32_t ly);
+// worked out in N (long double, or Bounded where that is sure to give the same);
+// the tests run both, as for beam_frame and beam_spin.
+template <class N = SceneNumber> void compute_beams(int32_t lx, int32_t ly);
 // What a frame takes from the sphere's angle and the scene clock: the sphere's
 // centre row and the light point; and the spin about y from the slower clock.
 struct BeamFrame {
     float centre_y;
     int32_t light_x, light_y;
 };
-template <bool Checked = SOFTWARE_LONG_DOUBLE> BeamFrame beam_frame(float angle, float time);
-template <bool Checked = SOFTWARE_LONG_DOUBLE> float beam_spin(float time2);
+template <class N = SceneNumber> BeamFrame beam_frame(float angle, float time);
+template <class N = SceneNumber> float beam_spin(float time2);
 
 } // namespace vantor

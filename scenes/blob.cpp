@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/side_logo.h"
@@ -95,103 +95,59 @@ void rest_range(int32_t* low_y, int32_t* high_y, int32_t* low_z, int32_t* high_z
 
 } // namespace
 
-// The sines follow a vertex's rest y (three of them) or rest z (one) and the
-// time alone: each is worked out once per frame for every y and z the rest
-// points hold, with the same expressions, so the same values.
-void morph_blob_extended() {
-    const long double t = timeline.scene_time;
-    constexpr int SPAN = 512;
-    int32_t low_y, high_y, low_z, high_z;
-    rest_range(&low_y, &high_y, &low_z, &high_z);
-    const bool tabled = int64_t{high_y} - low_y < SPAN && int64_t{high_z} - low_z < SPAN;
-    static long double by_y[SPAN][3], by_z[SPAN];
-    if (tabled) {
-        for (int j = 0; j <= high_y - low_y; ++j) {
-            const int32_t y = low_y + j;
-            const long double a = (y + t) * LPI;
-            long double* s = by_y[j];
-            s[0] = std::sin(a / 60);
-            s[1] = std::sin(a / 80);
-            s[2] = std::sin(a / 50);
-        }
-        for (int j = 0; j <= high_z - low_z; ++j) {
-            const int32_t z = low_z + j;
-            by_z[j] = std::sin((z + t) * LPI / 65);
-        }
-    }
-    for (int i = 0; i < blob_vertex_count; ++i) {
-        const Vec3i& r = blob_rest_points[i];
-        if (tabled) {
-            const long double* s = by_y[r.y - low_y];
-            const int32_t x1 = trunc_i32((1 + s[0] / 3) * r.x);
-            blob.points[i] = {trunc_i32(x1 + 20 * s[1]), trunc_i32(r.y + 20 * by_z[r.z - low_z]),
-                              trunc_i32(r.z + 10 * s[2])};
-            continue;
-        }
-        const long double a = (r.y + t) * LPI;
-        const int32_t x1 = trunc_i32((1 + std::sin(a / 60) / 3) * r.x);
-        blob.points[i] = {trunc_i32(x1 + 20 * std::sin(a / 80)),
-                          trunc_i32(r.y + 20 * std::sin((r.z + t) * LPI / 65)),
-                          trunc_i32(r.z + 10 * std::sin(a / 50))};
-    }
-}
-
 namespace {
 
-// One vertex as morph_blob_extended moves it, without tables.
-Vec3i morphed(const Vec3i& r, long double t) {
-    const long double a = (r.y + t) * LPI;
-    const int32_t x1 = trunc_i32((1 + std::sin(a / 60) / 3) * r.x);
-    return {trunc_i32(x1 + 20 * std::sin(a / 80)),
-            trunc_i32(r.y + 20 * std::sin((r.z + t) * LPI / 65)),
-            trunc_i32(r.z + 10 * std::sin(a / 50))};
+// What a vertex's move takes from its rest y at time t: 1 + sin(a / 60) / 3,
+// 20 sin(a / 80) and 10 sin(a / 50) for a = (y + t) pi.
+template <class N> struct BlobSines {
+    N widen, sway, bob;
+};
+template <class N> BlobSines<N> by_rest_y(int32_t y, N t) {
+    const N p = PI;
+    const N a = (y + t) * p;
+    return {1 + sine(a / 60) / 3, 20 * sine(a / 80), 10 * sine(a / 50)};
+}
+// And from its rest z.
+template <class N> N by_rest_z(int32_t z, N t) {
+    const N p = PI;
+    return 20 * sine((z + t) * p / 65);
+}
+
+template <class N> bool moved(const Vec3i& r, const BlobSines<N>& s, N lift, Vec3i& out) {
+    int32_t x1;
+    return trunc_if_sure(s.widen * r.x, x1) && trunc_if_sure(x1 + s.sway, out.x) &&
+           trunc_if_sure(r.y + lift, out.y) && trunc_if_sure(r.z + s.bob, out.z);
 }
 
 } // namespace
 
-// The same in double, sines included, each value with its bound (core/sure_trunc.h);
-// a vertex whose truncations the bounds leave open takes the long double way.
-// The per-frame tables hold 1 + sin(a / 60) / 3, 20 sin(a / 80) and
-// 10 sin(a / 50) by rest y, and 20 sin((z + t) pi / 65) by rest z.
-void morph_blob_checked() {
-    const long double t = timeline.scene_time;
-    const Near nt = exact(timeline.scene_time), pi = exact(PI);
+// The sines follow a vertex's rest y or rest z and the time alone: where the
+// rest points span few enough values, each is worked out once per frame for
+// every y and z they hold. A vertex that N's bounds leave open takes the long
+// double way.
+template <class N> void morph_blob() {
     constexpr int SPAN = 512;
+    const N t = timeline.scene_time;
     int32_t low_y, high_y, low_z, high_z;
     rest_range(&low_y, &high_y, &low_z, &high_z);
     const bool tabled = int64_t{high_y} - low_y < SPAN && int64_t{high_z} - low_z < SPAN;
-    static Near by_y[SPAN][3], by_z[SPAN];
+    static BlobSines<N> by_y[SPAN];
+    static N by_z[SPAN];
     if (tabled) {
-        for (int j = 0; j <= high_y - low_y; ++j) {
-            const Near a = (exact(low_y + j) + nt) * pi;
-            by_y[j][0] = exact(1) + near_sin(a / exact(60)) / exact(3);
-            by_y[j][1] = exact(20) * near_sin(a / exact(80));
-            by_y[j][2] = exact(10) * near_sin(a / exact(50));
-        }
-        for (int j = 0; j <= high_z - low_z; ++j)
-            by_z[j] = exact(20) * near_sin((exact(low_z + j) + nt) * pi / exact(65));
+        for (int j = 0; j <= high_y - low_y; ++j) by_y[j] = by_rest_y(low_y + j, t);
+        for (int j = 0; j <= high_z - low_z; ++j) by_z[j] = by_rest_z(low_z + j, t);
     }
+    const long double lt = timeline.scene_time;
     for (int i = 0; i < blob_vertex_count; ++i) {
         const Vec3i& r = blob_rest_points[i];
-        if (tabled) {
-            const Near* s = by_y[r.y - low_y];
-            int32_t x1, x, y, z;
-            if (trunc_near(s[0] * exact(r.x), x1) && trunc_near(exact(x1) + s[1], x) &&
-                trunc_near(exact(r.y) + by_z[r.z - low_z], y) && trunc_near(exact(r.z) + s[2], z)) {
-                blob.points[i] = {x, y, z};
-                continue;
-            }
-        }
-        blob.points[i] = morphed(r, t);
+        Vec3i& out = blob.points[i];
+        const bool sure = tabled ? moved(r, by_y[r.y - low_y], by_z[r.z - low_z], out)
+                                 : moved(r, by_rest_y(r.y, t), by_rest_z(r.z, t), out);
+        if (!sure) moved(r, by_rest_y(r.y, lt), by_rest_z(r.z, lt), out);
     }
 }
-
-void morph_blob() {
-    if constexpr (SOFTWARE_LONG_DOUBLE)
-        morph_blob_checked();
-    else
-        morph_blob_extended();
-}
+template void morph_blob<long double>();
+template void morph_blob<Bounded>();
 
 void draw_blob() {
     draw_sphere_object(blob_sky_texture);

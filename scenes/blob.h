@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/bounded_double.h"
 #include "engine/transform.h"
 
 namespace vantor {
@@ -36,13 +37,10 @@ void run_blob_scene(const ShowStep& step);
 // Merges equal points of blob_corners into blob_rest_points and points the
 // face entries (corner numbers until then) at them.
 void weld_blob_vertices();
-// Moves blob_rest_points into blob.points by timeline.scene_time. Both ways of doing
-// it, for their comparison: in long double, and in double where that gives the
-// same ints for sure; morph_blob takes the second where long double is done in
-// software.
-void morph_blob();
-void morph_blob_extended();
-void morph_blob_checked();
+// Moves blob_rest_points into blob.points by timeline.scene_time, worked out
+// in N (long double, or Bounded where that gives the same ints for sure); the
+// tests run both.
+template <class N = SceneNumber> void morph_blob();
 void draw_blob();
 
 // Fires the next white flash once pos has passed it, one per frame.

@@ -3,11 +3,12 @@
 // rows it switches between opaque and half-transparent.
 #include "scenes/cell.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -67,65 +68,49 @@ int32_t cell_gap(float* k) {
     return d;
 }
 
-void build_cell_points_extended() {
-    const long double p = PI;
-    const long double a = timeline.scene_time * p;
-    const int32_t oy = trunc_i32(std::sin(a / 96.0) * 60.0);
-    const int32_t oz = trunc_i32(std::cos(a * 0.03125) * 30.0);
-    cell.face_count = 512;
-    float k = static_cast<float>(std::sin(a / 48.0) * 9.0 + 9.0);
-    build_cell_faces(k);
-    const int32_t d = cell_gap(&k);
-    for (int i = 0; i <= 8; ++i) {
-        const long double theta = i * p / k;
-        const float r = static_cast<float>(std::sin(theta) * 75.0);
-        const float x = static_cast<float>(std::cos(theta) * 75.0 + d + 8.0);
-        const float mirrored_x = static_cast<float>(std::cos(theta) * (-75.0) - d - 8.0);
-        for (int s = 0; s <= 15; ++s) {
-            const long double phi = s * p * 0.125;
-            cell.points[16 * i + s] = {
-                trunc_i32(x),
-                trunc_i32(static_cast<float>(std::cos(phi) * r) + static_cast<long double>(oy)),
-                trunc_i32(static_cast<float>(std::sin(phi) * r) + static_cast<long double>(oz))};
-            // Ring 17 - i is ring i with x negated, each slot at its own angle.
-            const long double phi2 = (15 - s) * p * 0.125;
-            cell.points[287 - (16 * i + s)] = {
-                trunc_i32(mirrored_x),
-                trunc_i32(static_cast<float>(std::cos(phi2) * r) + static_cast<long double>(oy)),
-                trunc_i32(static_cast<float>(std::sin(phi2) * r) + static_cast<long double>(oz))};
-        }
-    }
-}
-
 namespace {
 
-// A point at slot angle phi of a ring at x with radius r, as the long double
-// way has it.
-Vec3i cell_point(long double phi, float x, float r, int32_t oy, int32_t oz) {
-    return {trunc_i32(x),
-            trunc_i32(static_cast<float>(std::cos(phi) * r) + static_cast<long double>(oy)),
-            trunc_i32(static_cast<float>(std::sin(phi) * r) + static_cast<long double>(oz))};
-}
-
-// trunc_i32((float)(f x r) + o) in double, if its bounds decide it.
-bool cell_component(const Near& f, float r, int32_t o, int32_t& out) {
-    float scaled;
-    return float_near(f * exact(r), scaled) && trunc_near(exact(scaled) + exact(o), out);
+// A ring's radius and its x at both ends, from its angle i pi / k.
+template <class N>
+bool cell_ring(int i, float k, int32_t d, float& r, float& x, float& mirrored_x) {
+    const N p = PI;
+    const N theta = i * p / k;
+    const N c = cosine(theta);
+    return float_if_sure(sine(theta) * 75.0, r) && float_if_sure(c * 75.0 + d + 8.0, x) &&
+           float_if_sure(c * (-75.0) - d - 8.0, mirrored_x);
 }
 
 // cos and sin of slot s's angle, s pi / 8: sixteen values, worked out once.
-struct SlotAngle {
-    Near c, s;
+template <class N> struct SlotAngle {
+    N c, s;
 };
-SlotAngle slot_angles[16];
-bool slot_angles_ready = false;
+template <class N> const SlotAngle<N>& slot_angle(int s) {
+    static const auto slots = [] {
+        const N p = PI;
+        std::array<SlotAngle<N>, 16> a;
+        for (int k = 0; k < 16; ++k) {
+            const N phi = k * p * 0.125;
+            a[k] = {cosine(phi), sine(phi)};
+        }
+        return a;
+    }();
+    return slots[s];
+}
+
+// The point at a slot's angle on a ring at x with radius r.
+template <class N>
+bool cell_point(const SlotAngle<N>& g, float x, float r, int32_t oy, int32_t oz, Vec3i& out) {
+    float y, z;
+    return trunc_if_sure(N(x), out.x) && float_if_sure(g.c * r, y) &&
+           trunc_if_sure(N(y) + oy, out.y) && float_if_sure(g.s * r, z) &&
+           trunc_if_sure(N(z) + oz, out.z);
+}
 
 } // namespace
 
-// The same in double with bounds (core/sure_trunc.h): the rings' radius and x
-// from their angle, and each slot's cos and sin times the radius; whatever the
-// bounds leave open takes the long double way.
-void build_cell_points_checked() {
+// Whatever N's bounds leave open, a ring's radius and x or a point, takes the
+// long double way.
+template <class N> void build_cell_points() {
     const long double p = PI;
     const long double a = timeline.scene_time * p;
     const int32_t oy = trunc_i32(std::sin(a / 96.0) * 60.0);
@@ -134,48 +119,23 @@ void build_cell_points_checked() {
     float k = static_cast<float>(std::sin(a / 48.0) * 9.0 + 9.0);
     build_cell_faces(k);
     const int32_t d = cell_gap(&k);
-    if (!slot_angles_ready) {
-        for (int s = 0; s < 16; ++s) {
-            const Near phi = exact(s) * exact(PI) * exact(0.125);
-            slot_angles[s] = {near_cos(phi), near_sin(phi)};
-        }
-        slot_angles_ready = true;
-    }
     for (int i = 0; i <= 8; ++i) {
-        const Near theta = exact(i) * exact(PI) / exact(k);
-        const Near c = near_cos(theta);
         float r, x, mirrored_x;
-        if (!(float_near(near_sin(theta) * exact(75.0), r) &&
-              float_near(c * exact(75.0) + exact(d) + exact(8.0), x) &&
-              float_near(c * exact(-75.0) - exact(d) - exact(8.0), mirrored_x))) {
-            const long double t = i * p / k;
-            r = static_cast<float>(std::sin(t) * 75.0);
-            x = static_cast<float>(std::cos(t) * 75.0 + d + 8.0);
-            mirrored_x = static_cast<float>(std::cos(t) * (-75.0) - d - 8.0);
-        }
+        if (!cell_ring<N>(i, k, d, r, x, mirrored_x))
+            cell_ring<long double>(i, k, d, r, x, mirrored_x);
+        const auto place = [&](int slot, float at, Vec3i& out) {
+            if (!cell_point(slot_angle<N>(slot), at, r, oy, oz, out))
+                cell_point(slot_angle<long double>(slot), at, r, oy, oz, out);
+        };
         for (int s = 0; s <= 15; ++s) {
+            place(s, x, cell.points[16 * i + s]);
             // Ring 17 - i is ring i with x negated, each slot at its own angle.
-            const int slots[2] = {s, 15 - s};
-            Vec3i* points[2] = {&cell.points[16 * i + s], &cell.points[287 - (16 * i + s)]};
-            const float xs[2] = {x, mirrored_x};
-            for (int h = 0; h < 2; ++h) {
-                const SlotAngle& g = slot_angles[slots[h]];
-                int32_t y, z;
-                if (cell_component(g.c, r, oy, y) && cell_component(g.s, r, oz, z))
-                    *points[h] = {trunc_i32_double(xs[h]), y, z};
-                else
-                    *points[h] = cell_point(slots[h] * p * 0.125, xs[h], r, oy, oz);
-            }
+            place(15 - s, mirrored_x, cell.points[287 - (16 * i + s)]);
         }
     }
 }
-
-void build_cell_points() {
-    if constexpr (SOFTWARE_LONG_DOUBLE)
-        build_cell_points_checked();
-    else
-        build_cell_points_extended();
-}
+template void build_cell_points<long double>();
+template void build_cell_points<Bounded>();
 
 void draw_cell() {
     transform_points(cell.points, engine.projected_points, timeline.angle_x, timeline.angle_y,

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/bounded_double.h"
 #include "engine/transform.h"
 
 namespace vantor {
@@ -23,13 +24,9 @@ extern CellState cell;
 void prepare_cell_scene();
 void run_cell_scene(const ShowStep& step);
 void build_flat_grid();
-// The cell's points for timeline.scene_time. Both ways of doing it, for their
-// comparison: in long double, and in double where that gives the same ints for
-// sure; build_cell_points takes the second where long double is done in
-// software.
-void build_cell_points();
-void build_cell_points_extended();
-void build_cell_points_checked();
+// The cell's points for timeline.scene_time, worked out in N (long double, or
+// Bounded where that gives the same ints for sure); the tests run both.
+template <class N = SceneNumber> void build_cell_points();
 // k >= 8.0: the joined layout (544 triangles); below: the split one (512).
 void build_cell_faces(float k);
 void draw_cell();

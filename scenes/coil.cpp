@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -36,141 +36,82 @@ void prepare_coil_scene() {
 
 namespace {
 
-// The y of each vertex never changes (the twist and the radius only move x and
-// z): worked out on the first call, with the same expression.
+// What never changes, worked out on the first call with the same expressions,
+// so the same values: each ring's angle a and the y of each vertex (the twist
+// and the radius only move x and z), and as N holds them each ring's tube
+// radius 30 sin a and each column's 1 + cos b.
+float ring_angle[COIL_RINGS];
 int32_t coil_rest_y[COIL_POINT_COUNT];
-bool coil_rest_ready = false;
-
-} // namespace
-
-// Each ring's angle, tube radius and helix angle and each column's angle are
-// worked out once per ring and column rather than once per vertex: the same
-// expressions, so the same values.
-void build_coil_vertices_extended() {
-    const long double radius = coil.radius;
-    long double sin_b[COIL_AROUND], cos_b[COIL_AROUND];
-    KEEP_LOOP
-    for (int n = 0; n < COIL_AROUND; ++n) {
-        const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
-        sin_b[n] = std::sin(static_cast<long double>(b));
-        cos_b[n] = std::cos(static_cast<long double>(b));
-    }
-    for (int m = 0; m < COIL_RINGS; ++m) {
-        const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
-        const long double r = 30 * std::sin(static_cast<long double>(a)); // tube radius
-        if (!coil_rest_ready) {
+template <class N> struct CoilRest {
+    N tube[COIL_RINGS], around[COIL_AROUND];
+};
+template <class N> const CoilRest<N>& coil_rest() {
+    static const auto rest = [] {
+        long double sin_b[COIL_AROUND], cos_b[COIL_AROUND];
+        KEEP_LOOP
+        for (int n = 0; n < COIL_AROUND; ++n) {
+            const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
+            sin_b[n] = std::sin(static_cast<long double>(b));
+            cos_b[n] = std::cos(static_cast<long double>(b));
+        }
+        CoilRest<N> c{};
+        KEEP_LOOP
+        for (int m = 0; m < COIL_RINGS; ++m) {
+            const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
+            const long double r = 30 * std::sin(static_cast<long double>(a));
+            ring_angle[m] = a;
+            c.tube[m] = held<N>(r);
             for (int n = 0; n < COIL_AROUND; ++n)
                 coil_rest_y[COIL_AROUND * m + n] = trunc_i32(static_cast<float>(
                     (r * sin_b[n] + (static_cast<long double>(a) - HALF_PI) / TWO_PI * 650) * 0.7));
         }
-        const long double q = coil.twist * static_cast<long double>(a); // helix angle
-        const long double sin_q = std::sin(q), cos_q = std::cos(q);
-        // x = (r sin_q (1 + cos_b) + radius sin_q) 0.7, z the same with cos_q.
-        const long double rs = r * sin_q, rc = r * cos_q;
-        const long double qs = radius * sin_q, qc = radius * cos_q;
-        for (int n = 0; n < COIL_AROUND; ++n) {
-            const int i = COIL_AROUND * m + n;
-            coil.texcoords[i] = {9 * n, 16 * m};
-            const long double around = 1 + cos_b[n];
-            coil.points[i] = {trunc_float_of_product_sum(rs, around, qs, 0.7), coil_rest_y[i],
-                              trunc_float_of_product_sum(rc, around, qc, 0.7)};
-        }
-    }
-    coil_rest_ready = true;
+        for (int n = 0; n < COIL_AROUND; ++n) c.around[n] = held<N>(1 + cos_b[n]);
+        return c;
+    }();
+    return rest;
 }
 
-namespace {
-
-// What the double way takes from the ring and the column alone, worked out
-// once from the long double values: the tube radius and 1 + cos b.
-float ring_angle[COIL_RINGS];
-Near ring_radius[COIL_RINGS];
-Near column_around[COIL_AROUND];
-bool coil_near_ready = false;
-
-// Ring m's points as the long double way has them.
-void coil_ring_extended(int m, long double radius) {
-    const float a = ring_angle[m];
-    const long double r = 30 * std::sin(static_cast<long double>(a));
-    const long double q = coil.twist * static_cast<long double>(a);
-    const long double sin_q = std::sin(q), cos_q = std::cos(q);
-    const long double rs = r * sin_q, rc = r * cos_q;
-    const long double qs = radius * sin_q, qc = radius * cos_q;
-    KEEP_LOOP
+// Ring m's points: x = (r sin_q (1 + cos_b) + radius sin_q) 0.7, z the same
+// with cos_q, for the helix angle q.
+template <class N> bool coil_ring(int m, float radius, float twist) {
+    const CoilRest<N>& rest = coil_rest<N>();
+    const N q = twist * N(ring_angle[m]);
+    const N sin_q = sine(q), cos_q = cosine(q);
+    const N rs = rest.tube[m] * sin_q, rc = rest.tube[m] * cos_q;
+    const N qs = radius * sin_q, qc = radius * cos_q;
     for (int n = 0; n < COIL_AROUND; ++n) {
-        const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
-        const long double around = 1 + std::cos(static_cast<long double>(b));
         const int i = COIL_AROUND * m + n;
-        // The whole ring's, as the long double way writes them: after a
-        // restart the texture coordinates are zero until written.
         coil.texcoords[i] = {9 * n, 16 * m};
-        coil.points[i] = {trunc_float_of_product_sum<false>(rs, around, qs, 0.7), coil_rest_y[i],
-                          trunc_float_of_product_sum<false>(rc, around, qc, 0.7)};
+        float x, z;
+        Vec3i& p = coil.points[i];
+        if (!(float_if_sure((rs * rest.around[n] + qs) * 0.7, x) &&
+              float_if_sure((rc * rest.around[n] + qc) * 0.7, z) && trunc_if_sure(N(x), p.x) &&
+              trunc_if_sure(N(z), p.z)))
+            return false;
+        p.y = coil_rest_y[i];
     }
+    return true;
 }
 
 } // namespace
 
-// The same in double with bounds (core/sure_trunc.h), the helix angle's sine and
-// cosine included; a ring whose points the bounds leave open takes the long
-// double way. The first call goes the long double way throughout and keeps
-// what never changes.
-void build_coil_vertices_checked() {
-    if (!coil_near_ready) {
-        build_coil_vertices_extended();
-        KEEP_LOOP
-        for (int m = 0; m < COIL_RINGS; ++m) {
-            const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
-            ring_angle[m] = a;
-            ring_radius[m] = rounded(30 * std::sin(static_cast<long double>(a)));
-        }
-        KEEP_LOOP
-        for (int n = 0; n < COIL_AROUND; ++n) {
-            const float b = static_cast<float>(n * static_cast<long double>(PI) * 0.25);
-            column_around[n] = rounded(1 + std::cos(static_cast<long double>(b)));
-        }
-        coil_near_ready = true;
-        return;
-    }
-    const Near radius = exact(coil.radius), twist = exact(coil.twist), k = exact(0.7);
-    for (int m = 0; m < COIL_RINGS; ++m) {
-        const Near q = twist * exact(ring_angle[m]);
-        const Near sin_q = near_sin(q), cos_q = near_cos(q);
-        const Near rs = ring_radius[m] * sin_q, rc = ring_radius[m] * cos_q;
-        const Near qs = radius * sin_q, qc = radius * cos_q;
-        bool sure = true;
-        for (int n = 0; n < COIL_AROUND && sure; ++n) {
-            const int i = COIL_AROUND * m + n;
-            coil.texcoords[i] = {9 * n, 16 * m};
-            float x = 0.0f, z = 0.0f;
-            sure = float_near((rs * column_around[n] + qs) * k, x) &&
-                   float_near((rc * column_around[n] + qc) * k, z);
-            if (sure) coil.points[i] = {trunc_i32_double(x), coil_rest_y[i], trunc_i32_double(z)};
-        }
-        if (!sure) coil_ring_extended(m, static_cast<long double>(coil.radius));
-    }
+// A ring whose points N's bounds leave open takes the long double way.
+template <class N> void build_coil_vertices() {
+    for (int m = 0; m < COIL_RINGS; ++m)
+        if (!coil_ring<N>(m, coil.radius, coil.twist))
+            coil_ring<long double>(m, coil.radius, coil.twist);
 }
+template void build_coil_vertices<long double>();
+template void build_coil_vertices<Bounded>();
 
-void build_coil_vertices() {
-    if constexpr (SOFTWARE_LONG_DOUBLE)
-        build_coil_vertices_checked();
-    else
-        build_coil_vertices_extended();
+template <class N> int32_t coil_wave_y(float c) {
+    const N s = N(c) * PI;
+    int32_t y;
+    if (trunc_if_sure(20 * sine(s / 160) * sine(s / 80) + 100, y)) return y;
+    return coil_wave_y<long double>(c);
 }
-
-template <bool Checked> int32_t coil_wave_y(float c) {
-    if constexpr (Checked) {
-        const Near s = exact(c) * exact(PI);
-        int32_t y;
-        if (trunc_near(exact(20) * near_sin(s / exact(160)) * near_sin(s / exact(80)) + exact(100),
-                       y))
-            return y;
-    }
-    const long double s = static_cast<long double>(c) * PI;
-    return trunc_i32(20 * std::sin(s / 160) * std::sin(s / 80) + 100);
-}
-template int32_t coil_wave_y<false>(float);
-template int32_t coil_wave_y<true>(float);
+template int32_t coil_wave_y<long double>(float);
+template int32_t coil_wave_y<Bounded>(float);
 
 void build_coil_triangles() {
     build_ring_triangles(coil_triangles, COIL_AROUND, COIL_RINGS);

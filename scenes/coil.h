@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 
 #include "engine/transform.h"
 
@@ -38,16 +38,13 @@ extern CoilState coil;
 void prepare_coil_scene();
 void run_coil_scene(const ShowStep& step);
 
-// The coil's points for coil.radius and coil.twist. Both ways of doing it, for
-// their comparison: in long double, and in double where that gives the same
-// ints for sure; build_coil_vertices takes the second where long double is
-// done in software (after a first call the long double way).
-void build_coil_vertices();
-void build_coil_vertices_extended();
-void build_coil_vertices_checked();
+// The coil's points for coil.radius and coil.twist, worked out in N (long
+// double, or Bounded where that gives the same ints for sure); the tests run
+// both.
+template <class N = SceneNumber> void build_coil_vertices();
 // The height of the glow wave at phase c: trunc(20 sin(c pi / 160) sin(c pi / 80) + 100),
-// in long double or (Checked) in double where that is sure to give the same.
-template <bool Checked = SOFTWARE_LONG_DOUBLE> int32_t coil_wave_y(float c);
+// worked out in N.
+template <class N = SceneNumber> int32_t coil_wave_y(float c);
 void build_coil_triangles();
 void draw_coil();
 

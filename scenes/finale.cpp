@@ -7,7 +7,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -122,51 +122,36 @@ namespace {
 
 // The transform's rotation order in single precision, without its integer
 // steps or scale, perspective factor 1.
-void project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_y, float sin_z,
+template <class N>
+bool project_ring_entry(int e, float sin_x, float cos_x, float sin_y, float cos_y, float sin_z,
                         float cos_z) {
-    const float x = finale.ring_x[e], y = finale.ring_y[e], z = finale.ring_z[e];
-    const float x1 = f32(static_cast<long double>(x) * cos_y + static_cast<long double>(z) * sin_y);
-    const float z1 = f32(static_cast<long double>(z) * cos_y - static_cast<long double>(x) * sin_y);
-    const float y2 =
-        f32(static_cast<long double>(y) * cos_x - static_cast<long double>(z1) * sin_x);
-    const float z2 =
-        f32(static_cast<long double>(y) * sin_x + static_cast<long double>(z1) * cos_x);
-    const float x3 =
-        f32(static_cast<long double>(x1) * cos_z - static_cast<long double>(y2) * sin_z);
-    const float y3 =
-        f32(static_cast<long double>(x1) * sin_z + static_cast<long double>(y2) * cos_z);
-    const float x4 = f32(static_cast<long double>(x3) + timeline.offset_x);
-    const float y4 = f32(static_cast<long double>(y3) + timeline.offset_y);
-    const float z4 = f32(static_cast<long double>(z2) + timeline.offset_z);
-    const float depth = f32(800 - 3 * static_cast<long double>(z4));
-    finale.screen_x[e] = trunc_i32(static_cast<long double>(x4) * 800 / depth);
-    finale.screen_y[e] = trunc_i32(static_cast<long double>(y4) * 800 / depth);
-}
-
-// The same in double with bounds (core/sure_trunc.h): the products of floats
-// are exact in double, the sums and the quotients carry their bounds; an entry
-// the bounds leave open takes the long double way.
-bool project_ring_entry_checked(int e, float sin_x, float cos_x, float sin_y, float cos_y,
-                                float sin_z, float cos_z) {
-    const Near x = exact(finale.ring_x[e]), y = exact(finale.ring_y[e]),
-               z = exact(finale.ring_z[e]);
+    const N x = finale.ring_x[e], y = finale.ring_y[e], z = finale.ring_z[e];
     float x1, z1, y2, z2, x3, y3, x4, y4, z4, depth;
     int32_t sx, sy;
-    if (!(float_near(x * exact(cos_y) + z * exact(sin_y), x1) &&
-          float_near(z * exact(cos_y) - x * exact(sin_y), z1) &&
-          float_near(y * exact(cos_x) - exact(z1) * exact(sin_x), y2) &&
-          float_near(y * exact(sin_x) + exact(z1) * exact(cos_x), z2) &&
-          float_near(exact(x1) * exact(cos_z) - exact(y2) * exact(sin_z), x3) &&
-          float_near(exact(x1) * exact(sin_z) + exact(y2) * exact(cos_z), y3) &&
-          float_near(exact(x3) + exact(timeline.offset_x), x4) &&
-          float_near(exact(y3) + exact(timeline.offset_y), y4) &&
-          float_near(exact(z2) + exact(timeline.offset_z), z4) &&
-          float_near(exact(800) - exact(3) * exact(z4), depth) &&
-          trunc_near(exact(x4) * exact(800) / exact(depth), sx) &&
-          trunc_near(exact(y4) * exact(800) / exact(depth), sy)))
+    if (!(float_if_sure(x * cos_y + z * sin_y, x1) && float_if_sure(z * cos_y - x * sin_y, z1) &&
+          float_if_sure(y * cos_x - N(z1) * sin_x, y2) &&
+          float_if_sure(y * sin_x + N(z1) * cos_x, z2) &&
+          float_if_sure(N(x1) * cos_z - N(y2) * sin_z, x3) &&
+          float_if_sure(N(x1) * sin_z + N(y2) * cos_z, y3) &&
+          float_if_sure(N(x3) + timeline.offset_x, x4) &&
+          float_if_sure(N(y3) + timeline.offset_y, y4) &&
+          float_if_sure(N(z2) + timeline.offset_z, z4) && float_if_sure(800 - 3 * N(z4), depth) &&
+          trunc_if_sure(N(x4) * 800 / depth, sx) && trunc_if_sure(N(y4) * 800 / depth, sy)))
         return false;
     finale.screen_x[e] = sx;
     finale.screen_y[e] = sy;
+    return true;
+}
+
+// Dot i pulled towards the centre: ring 0's point over d.
+template <class N> bool pull_dot(int i, float d) {
+    float x, y, z;
+    if (!(float_if_sure(N(finale.ring_x[i]) / d, x) && float_if_sure(N(finale.ring_y[i]) / d, y) &&
+          float_if_sure(N(finale.ring_z[i]) / d, z)))
+        return false;
+    finale.ring_x[100 + i] = x;
+    finale.ring_y[100 + i] = y;
+    finale.ring_z[100 + i] = z;
     return true;
 }
 
@@ -176,7 +161,8 @@ void set_corner(int k, int e, int32_t u, int32_t v) {
 
 } // namespace
 
-template <bool Checked> void project_rings() {
+// A dot or an entry that N's bounds leave open takes the long double way.
+template <class N> void project_rings() {
     const long double p = PI;
     // The dots lie on ring 0 pulled towards the centre; the four groups pulse
     // an eighth of a period apart: four divisors, each the same expression.
@@ -185,24 +171,8 @@ template <bool Checked> void project_rings() {
         divisor[g] = f32(
             3 * std::sin((g * 8 + static_cast<long double>(timeline.scene_time)) * p * 0.03125) +
             4);
-    for (int i = 0; i < 32; ++i) {
-        const float d = divisor[i & 3];
-        if constexpr (Checked) {
-            // Quotients of floats in double with bounds (core/sure_trunc.h).
-            float x, y, z;
-            if (float_near(exact(finale.ring_x[i]) / exact(d), x) &&
-                float_near(exact(finale.ring_y[i]) / exact(d), y) &&
-                float_near(exact(finale.ring_z[i]) / exact(d), z)) {
-                finale.ring_x[100 + i] = x;
-                finale.ring_y[100 + i] = y;
-                finale.ring_z[100 + i] = z;
-                continue;
-            }
-        }
-        finale.ring_x[100 + i] = f32(static_cast<long double>(finale.ring_x[i]) / d);
-        finale.ring_y[100 + i] = f32(static_cast<long double>(finale.ring_y[i]) / d);
-        finale.ring_z[100 + i] = f32(static_cast<long double>(finale.ring_z[i]) / d);
-    }
+    for (int i = 0; i < 32; ++i)
+        if (!pull_dot<N>(i, divisor[i & 3])) pull_dot<long double>(i, divisor[i & 3]);
     const float ay = f32(timeline.angle_y * p / 128), ax = f32(timeline.angle_x * p / 128),
                 az = f32(timeline.angle_z * p / 128);
     const float sin_x = f32(std::sin(static_cast<long double>(ax))),
@@ -213,13 +183,12 @@ template <bool Checked> void project_rings() {
                 cos_z = f32(std::cos(static_cast<long double>(az)));
     for (int e = 0; e < RING_ENTRIES; ++e) {
         if (e == 99) continue;
-        if (Checked && project_ring_entry_checked(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z))
-            continue;
-        project_ring_entry(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z);
+        if (!project_ring_entry<N>(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z))
+            project_ring_entry<long double>(e, sin_x, cos_x, sin_y, cos_y, sin_z, cos_z);
     }
 }
-template void project_rings<false>();
-template void project_rings<true>();
+template void project_rings<long double>();
+template void project_rings<Bounded>();
 
 void draw_rings() {
     project_rings();

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 
 namespace vantor {
 
@@ -28,9 +28,9 @@ void prepare_finale_scene();
 void run_finale_scene(const ShowStep& step);
 void build_ring_points();
 // Places the dots for timeline.scene_time and projects every ring entry with the shared
-// angles and offsets: in long double, or (Checked) in double where that is sure
-// to give the same ints. draw_rings projects, then draws.
-template <bool Checked = SOFTWARE_LONG_DOUBLE> void project_rings();
+// angles and offsets, worked out in N (long double, or Bounded where that is
+// sure to give the same ints). draw_rings projects, then draws.
+template <class N = SceneNumber> void project_rings();
 void draw_rings();
 void build_shell_vertices();
 void build_shell_triangles();

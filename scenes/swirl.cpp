@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gen/effects.h"
@@ -61,42 +61,39 @@ void darken_swirl_picture() {
     scale_colour_bytes<25 * 2260>(frame.buffer, SCREEN_PIXELS);
 }
 
-template <bool Checked>
-void swirl_glow_places(uint8_t variant, float time, int32_t* xs, int32_t* ys) {
+namespace {
+
+// Glow i at time t: on a wave around the centre, r plus the variant's swing.
+template <class N>
+bool swirl_glow(uint8_t variant, int i, float time, int32_t r, N swing, int32_t& x, int32_t& y) {
+    const N p = PI, t = time;
+    const N n = i + t;
+    const N wave = (variant == 0 ? sine(n * p * 0.125) : sine(n * p / 10.0)) * 15.0 + r + swing;
+    int32_t d;
+    if (!trunc_if_sure(wave, d)) return false;
+    const N angle = (t * 2.0 + i) * p / 10.0;
+    return trunc_if_sure(cosine(angle) * d + 160.0, x) &&
+           trunc_if_sure(sine(angle) * d + 100.0, y);
+}
+
+template <class N> N swirl_swing(uint8_t variant, float time) {
+    const N p = PI, t = time;
+    return sine(t * p / (variant == 0 ? 6.0 : 18.0)) * 10.0;
+}
+
+} // namespace
+
+// A glow that N's bounds leave open takes the long double way.
+template <class N> void swirl_glow_places(uint8_t variant, float time, int32_t* xs, int32_t* ys) {
     const ld t = time;
     const int32_t r = trunc_i32(sinl(t * PI / 25.0) * 30.0 + 40.0);
-    // In double with bounds (core/sure_trunc.h): the wave and the two sines of
-    // the glow's angle; a glow the bounds leave open takes the long double way.
-    const Near nt = exact(time), pi = exact(PI);
-    Near swing;
-    if constexpr (Checked)
-        swing = near_sin(nt * pi / exact(variant == 0 ? 6.0 : 18.0)) * exact(10.0);
-    for (int i = 0; i < 60; ++i) {
-        if constexpr (Checked) {
-            const Near n = exact(i) + nt;
-            const Near wave =
-                (variant == 0 ? near_sin(n * pi * exact(0.125)) : near_sin(n * pi / exact(10.0))) *
-                    exact(15.0) +
-                exact(r) + swing;
-            int32_t d;
-            if (trunc_near(wave, d)) {
-                const Near angle = (nt * exact(2.0) + exact(i)) * pi / exact(10.0);
-                if (trunc_near(near_cos(angle) * exact(d) + exact(160.0), xs[i]) &&
-                    trunc_near(near_sin(angle) * exact(d) + exact(100.0), ys[i]))
-                    continue;
-            }
-        }
-        const ld wave = variant == 0
-                            ? sinl((i + t) * PI * 0.125) * 15.0 + r + sinl(t * PI / 6.0) * 10.0
-                            : sinl((i + t) * PI / 10.0) * 15.0 + r + sinl(t * PI / 18.0) * 10.0;
-        const int32_t d = trunc_i32(wave);
-        const ld angle = (t * 2.0 + i) * PI / 10.0;
-        xs[i] = trunc_i32(cosl(angle) * d + 160.0);
-        ys[i] = trunc_i32(sinl(angle) * d + 100.0);
-    }
+    const N swing = swirl_swing<N>(variant, time);
+    for (int i = 0; i < 60; ++i)
+        if (!swirl_glow(variant, i, time, r, swing, xs[i], ys[i]))
+            swirl_glow(variant, i, time, r, swirl_swing<long double>(variant, time), xs[i], ys[i]);
 }
-template void swirl_glow_places<false>(uint8_t, float, int32_t*, int32_t*);
-template void swirl_glow_places<true>(uint8_t, float, int32_t*, int32_t*);
+template void swirl_glow_places<long double>(uint8_t, float, int32_t*, int32_t*);
+template void swirl_glow_places<Bounded>(uint8_t, float, int32_t*, int32_t*);
 
 void draw_swirl_glows(uint8_t variant) {
     int32_t xs[60], ys[60];

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/frame.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 
 namespace vantor {
 
@@ -39,9 +39,9 @@ void run_swirl_scene(const ShowStep& step);
 [[gnu::noinline]] void darken_swirl_picture();            // frame.buffer through swirl_dim_table
 [[gnu::noinline]] void draw_swirl_glows(uint8_t variant); // the sixty glows at swirl.time
 [[gnu::noinline]] void draw_swirl_rays(); // frame.buffer's rays into tunnel.echo_image
-// Where the sixty glows of a variant go at a time: in long double, or (Checked)
-// in double where that is sure to give the same ints.
-template <bool Checked = SOFTWARE_LONG_DOUBLE>
+// Where the sixty glows of a variant go at a time, worked out in N (long
+// double, or Bounded where that is sure to give the same ints).
+template <class N = SceneNumber>
 void swirl_glow_places(uint8_t variant, float time, int32_t* xs, int32_t* ys);
 
 } // namespace vantor

@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -26,6 +26,9 @@ using ld = long double;
 constexpr int FRAME_ROWS = 54, FRAME_COLUMNS = 84;
 constexpr int FRAME_FIRST = 69 * 256 - 2, FRAME_SECOND = 69 * 256 + 126;
 constexpr int PICTURE_ROWS = 50, PICTURE_COLUMNS = 80, PICTURE_FIRST = 71 * 256;
+
+// The song's row of the second flash, which hides the spin turning round.
+constexpr int32_t SECOND_FLASH_ROW = 0x0F7E;
 
 void build_washer_ring() {
     KEEP_LOOP
@@ -111,180 +114,99 @@ void prepare_washer_scene() {
 namespace {
 
 // What the glows take from their number and from the 64 steps alone, worked
-// out on the first call with the same expressions, so the same values.
-struct GlowRest {
-    ld cos_b, sin_b, lift;
+// out on the first call with the same expressions, so the same values; held
+// in N as long double or rounded to double with its bound.
+template <class N> struct GlowRest {
+    N cos_b[WASHER_POINTS], sin_b[WASHER_POINTS], lift[WASHER_POINTS];
+    N step_sine[64];
 };
-GlowRest glow_rest[WASHER_POINTS];
-ld glow_step_sine[64];
-bool glow_rest_ready = false;
-
-void build_glow_rest() {
-    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
-        const ld b = ld(i) * PI * 0.03125;
-        glow_rest[i] = {cosl(b), sinl(b), cosl(ld(i) * PI * 0.125)};
-    }
-    for (int step = 0; step < 64; ++step) glow_step_sine[step] = sinl(ld(step) * PI * 0.015625);
-    glow_rest_ready = true;
-}
-
-} // namespace
-
-void update_washer_glows_extended() {
-    if (!glow_rest_ready) build_glow_rest();
-    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
-        const int32_t r =
-            trunc_i32(sinl((ld(timeline.scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
-        const GlowRest& g = glow_rest[i];
-        const int32_t step = trunc_i32(ld(4 * i) + timeline.scene_time) & 63;
-        WasherPoint& p = washer.points[i];
-        p.x = static_cast<float>(g.cos_b * r);
-        p.y = static_cast<float>(15.0 - glow_step_sine[step] * 15.0 + g.lift * 20.0);
-        p.z = static_cast<float>(g.sin_b * r);
-    }
-}
-
-namespace {
-
-// Point i projected the long double way.
-void project_washer_point(int i, long double cz, long double sz, long double cx, long double sx,
-                          long double cy, long double sy) {
-    const WasherPoint& p = washer.points[i];
-    const float x1 = static_cast<float>(p.x * cz - p.y * sz);
-    const float y1 = static_cast<float>(p.x * sz + p.y * cz);
-    const float y2 = static_cast<float>(y1 * cx - p.z * sx);
-    const float z1 = static_cast<float>(y1 * sx + p.z * cx);
-    const float x2 = static_cast<float>(x1 * cy - z1 * sy);
-    const float z2 = static_cast<float>(x1 * sy + z1 * cy);
-    const float x3 = static_cast<float>(x2 + static_cast<long double>(timeline.offset_x));
-    const float y3 = static_cast<float>(y2 + static_cast<long double>(timeline.offset_y));
-    const float z3 = static_cast<float>(z2 + static_cast<long double>(timeline.offset_z));
-    washer.depth[i] = trunc_i32(z3);
-    float w = static_cast<float>((270.0 - static_cast<long double>(z3)) / 300.0);
-    if (w == 0.0f) w = 1.0f;
-    washer.screen_x[i] = trunc_i32(static_cast<long double>(x3) / w);
-    washer.screen_y[i] = trunc_i32(static_cast<long double>(y3) / w);
-}
-
-} // namespace
-
-void project_washer_points_extended() {
-    const double rz = timeline.angle_z * PI / 128.0, rx = timeline.angle_x * PI / 128.0,
-                 ry = timeline.angle_y * PI / 128.0;
-    const long double cz = std::cos(rz), sz = std::sin(rz);
-    const long double cx = std::cos(rx), sx = std::sin(rx);
-    const long double cy = std::cos(ry), sy = std::sin(ry);
-    for (int i = 0; i < WASHER_POINTS; ++i) project_washer_point(i, cz, sz, cx, sx, cy, sy);
-}
-
-namespace {
-
-// The glow tables rounded to double, with their bounds.
-struct GlowNear {
-    Near cos_b, sin_b, lift;
-};
-GlowNear glow_near[WASHER_POINTS];
-Near step_sine_near[64];
-bool glow_near_ready = false;
-
-} // namespace
-
-// The same in double with bounds (core/sure_trunc.h); a glow the bounds leave
-// open takes the long double way.
-void update_washer_glows_checked() {
-    if (!glow_rest_ready) build_glow_rest();
-    if (!glow_near_ready) {
-        for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i)
-            glow_near[i] = {rounded(glow_rest[i].cos_b), rounded(glow_rest[i].sin_b),
-                            rounded(glow_rest[i].lift)};
-        for (int step = 0; step < 64; ++step) step_sine_near[step] = rounded(glow_step_sine[step]);
-        glow_near_ready = true;
-    }
-    const Near slow = exact(timeline.scene_time2) * exact(0.125);
-    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
-        const GlowNear& g = glow_near[i];
-        WasherPoint& p = washer.points[i];
-        int32_t r, step;
-        float x, y, z;
-        if (trunc_near(near_sin((slow + exact(i)) * exact(PI) * exact(0.25)) * exact(16.0) +
-                           exact(120.0),
-                       r) &&
-            trunc_near(exact(4 * i) + exact(timeline.scene_time), step) &&
-            float_near(g.cos_b * exact(r), x) &&
-            float_near(exact(15.0) - step_sine_near[step & 63] * exact(15.0) + g.lift * exact(20.0),
-                       y) &&
-            float_near(g.sin_b * exact(r), z)) {
-            p = {x, y, z};
-            continue;
+template <class N> const GlowRest<N>& glow_rest() {
+    static const auto rest = [] {
+        GlowRest<N> g{};
+        for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i) {
+            const ld b = ld(i) * PI * 0.03125;
+            g.cos_b[i] = held<N>(cosl(b));
+            g.sin_b[i] = held<N>(sinl(b));
+            g.lift[i] = held<N>(cosl(ld(i) * PI * 0.125));
         }
-        const GlowRest& rest = glow_rest[i];
-        const int32_t lr =
-            trunc_i32(sinl((ld(timeline.scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0);
-        const int32_t ls = trunc_i32(ld(4 * i) + timeline.scene_time) & 63;
-        p.x = static_cast<float>(rest.cos_b * lr);
-        p.y = static_cast<float>(15.0 - glow_step_sine[ls] * 15.0 + rest.lift * 20.0);
-        p.z = static_cast<float>(rest.sin_b * lr);
-    }
+        for (int step = 0; step < 64; ++step)
+            g.step_sine[step] = held<N>(sinl(ld(step) * PI * 0.015625));
+        return g;
+    }();
+    return rest;
 }
 
-void update_washer_glows() {
-    if constexpr (SOFTWARE_LONG_DOUBLE)
-        update_washer_glows_checked();
-    else
-        update_washer_glows_extended();
-}
-
-namespace {
-
-// (float)(a x c + b x s) in double with bounds, if they decide it.
-bool turned(float a, const Near& c, float b, const Near& s, float& out) {
-    return float_near(exact(a) * c + exact(b) * s, out);
+template <class N> bool glow_point(int i, WasherPoint& p) {
+    const GlowRest<N>& g = glow_rest<N>();
+    int32_t r, step;
+    float x, y, z;
+    if (!(trunc_if_sure(sine((N(timeline.scene_time2) * 0.125 + i) * PI * 0.25) * 16.0 + 120.0,
+                        r) &&
+          trunc_if_sure(N(4 * i) + timeline.scene_time, step) &&
+          float_if_sure(g.cos_b[i] * r, x) &&
+          float_if_sure(15.0 - g.step_sine[step & 63] * 15.0 + g.lift[i] * 20.0, y) &&
+          float_if_sure(g.sin_b[i] * r, z)))
+        return false;
+    p = {x, y, z};
+    return true;
 }
 
 } // namespace
 
-// The same in double with bounds (core/sure_trunc.h); the sines and cosines are
-// of double angles, so long double holds their double values exactly. A point
-// the bounds leave open takes the long double way.
-void project_washer_points_checked() {
+// A glow that N's bounds leave open takes the long double way.
+template <class N> void update_washer_glows() {
+    for (int i = WASHER_FIRST_GLOW; i < WASHER_POINTS; ++i)
+        if (!glow_point<N>(i, washer.points[i])) glow_point<long double>(i, washer.points[i]);
+}
+template void update_washer_glows<long double>();
+template void update_washer_glows<Bounded>();
+
+namespace {
+
+// The cosines and sines of the three turns, of double angles: long double
+// holds their double values exactly.
+template <class N> struct Turns {
+    N cz, sz, cx, sx, cy, sy;
+};
+
+// Point i projected with the turns t, the shared offsets and the eye.
+template <class N> bool project_washer_point(int i, const Turns<N>& t) {
+    const WasherPoint& p = washer.points[i];
+    float x1, y1, y2, z1, x2, z2, x3, y3, z3, w;
+    int32_t depth, sx, sy;
+    if (!(float_if_sure(p.x * t.cz - p.y * t.sz, x1) &&
+          float_if_sure(p.x * t.sz + p.y * t.cz, y1) &&
+          float_if_sure(y1 * t.cx - p.z * t.sx, y2) && float_if_sure(y1 * t.sx + p.z * t.cx, z1) &&
+          float_if_sure(x1 * t.cy - z1 * t.sy, x2) && float_if_sure(x1 * t.sy + z1 * t.cy, z2) &&
+          float_if_sure(N(x2) + timeline.offset_x, x3) &&
+          float_if_sure(N(y2) + timeline.offset_y, y3) &&
+          float_if_sure(N(z2) + timeline.offset_z, z3) && trunc_if_sure(N(z3), depth) &&
+          float_if_sure((270.0 - N(z3)) / 300.0, w)))
+        return false;
+    if (w == 0.0f) w = 1.0f;
+    if (!(trunc_if_sure(N(x3) / w, sx) && trunc_if_sure(N(y3) / w, sy))) return false;
+    washer.depth[i] = depth;
+    washer.screen_x[i] = sx;
+    washer.screen_y[i] = sy;
+    return true;
+}
+
+} // namespace
+
+// A point that N's bounds leave open takes the long double way.
+template <class N> void project_washer_points() {
     const double rz = timeline.angle_z * PI / 128.0, rx = timeline.angle_x * PI / 128.0,
                  ry = timeline.angle_y * PI / 128.0;
     const double cz = std::cos(rz), sz = std::sin(rz);
     const double cx = std::cos(rx), sx = std::sin(rx);
     const double cy = std::cos(ry), sy = std::sin(ry);
-    const Near ncz = exact(cz), nsz = exact(sz), ncx = exact(cx), nsx = exact(sx);
-    const Near ncy = exact(cy), nsy = exact(sy);
-    // a x c - b x s is a x c + b x (-s) to the bit: negation is exact.
-    const Near msz = exact(-sz), msx = exact(-sx), msy = exact(-sy);
-    for (int i = 0; i < WASHER_POINTS; ++i) {
-        const WasherPoint& p = washer.points[i];
-        float x1, y1, y2, z1, x2, z2, x3, y3, z3, w, q;
-        int32_t sx_i, sy_i;
-        if (turned(p.x, ncz, p.y, msz, x1) && turned(p.x, nsz, p.y, ncz, y1) &&
-            turned(y1, ncx, p.z, msx, y2) && turned(y1, nsx, p.z, ncx, z1) &&
-            turned(x1, ncy, z1, msy, x2) && turned(x1, nsy, z1, ncy, z2) &&
-            float_near(exact(x2) + exact(timeline.offset_x), x3) &&
-            float_near(exact(y2) + exact(timeline.offset_y), y3) &&
-            float_near(exact(z2) + exact(timeline.offset_z), z3) &&
-            float_near((exact(270.0) - exact(z3)) / exact(300.0), q)) {
-            w = q == 0.0f ? 1.0f : q;
-            if (trunc_near(exact(x3) / exact(w), sx_i) && trunc_near(exact(y3) / exact(w), sy_i)) {
-                washer.depth[i] = trunc_i32_double(z3);
-                washer.screen_x[i] = sx_i;
-                washer.screen_y[i] = sy_i;
-                continue;
-            }
-        }
-        project_washer_point(i, cz, sz, cx, sx, cy, sy);
-    }
+    const Turns<N> turns{cz, sz, cx, sx, cy, sy};
+    const Turns<long double> extended{cz, sz, cx, sx, cy, sy};
+    for (int i = 0; i < WASHER_POINTS; ++i)
+        if (!project_washer_point(i, turns)) project_washer_point(i, extended);
 }
-
-void project_washer_points() {
-    if constexpr (SOFTWARE_LONG_DOUBLE)
-        project_washer_points_checked();
-    else
-        project_washer_points_extended();
-}
+template void project_washer_points<long double>();
+template void project_washer_points<Bounded>();
 
 void draw_washer() {
     project_washer_points();
@@ -317,13 +239,13 @@ void run_washer_scene(const ShowStep& step) {
         timeline.scene_time = static_cast<float>(ld(t) * 1.2);
         timeline.scene_time2 = static_cast<float>(ld(t) * 0.7);
         const int32_t pos = music_position();
-        if (pos > 0x0F7E && !flashed) { // the second flash hides the spin reversal
+        if (pos > SECOND_FLASH_ROW && !flashed) {
             flashed = true;
             timing.fade_level = 255;
             timing.fade_rate = -5;
         }
         if (pos > step.end) return;
-        const ld spin = pos <= 0x0F7E ? ld(t) * 1.5 : -ld(t) * 1.5;
+        const ld spin = pos <= SECOND_FLASH_ROW ? ld(t) * 1.5 : -ld(t) * 1.5;
         update_washer_glows();
         const ld a = ld(timeline.scene_time) * PI, b = a * 0.015625;
         timeline.offset_x = static_cast<float>(cosl(b) * 26.0);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/bounded_double.h"
 #include "engine/raster.h"
 
 namespace vantor {
@@ -33,21 +34,13 @@ extern WasherState washer;
 void prepare_washer_scene();
 void run_washer_scene(const ShowStep& step);
 
-// The glow points from timeline.scene_time and timeline.scene_time2. Both ways of doing it, for
-// their comparison: in long double, and in double where that gives the same
-// floats for sure; update_washer_glows takes the second where long double is
-// done in software.
-void update_washer_glows();
-void update_washer_glows_extended();
-void update_washer_glows_checked();
+// The glow points from timeline.scene_time and timeline.scene_time2, worked
+// out in N (long double, or Bounded where that gives the same floats for
+// sure); the tests run both.
+template <class N = SceneNumber> void update_washer_glows();
 // Every point into washer.screen_x/y and washer.depth, with the shared angles
-// and offsets.
-void project_washer_points();
-// Both ways of doing it, for their comparison: in long double, and in double
-// where that gives the same ints for sure; project_washer_points takes the
-// second where long double is done in software.
-void project_washer_points_extended();
-void project_washer_points_checked();
+// and offsets, worked out in N as above.
+template <class N = SceneNumber> void project_washer_points();
 // Projects, then draws the ring band by band (far glows before the inner wall,
 // near glows last).
 void draw_washer();

@@ -6,7 +6,7 @@
 
 #include "core/frame.h"
 #include "core/numeric.h"
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "engine/engine_state.h"
@@ -37,57 +37,51 @@ void prepare_wave_scene() {
     build_wave_grid();
 }
 
-void update_wave_heights_extended() {
-    const long double s = timeline.scene_time;
-    const long double p = PI;
-    for (int r = 0; r <= 16; ++r) {
-        // The amplitude swings between 30 and 110 along the rows; rows 4 and 12,
-        // where the cosine is zero, stay flat.
-        const long double amplitude = std::sin((2 * r + s) * p * 0.015625) * 40.0 + 70.0;
-        const long double across = std::cos(r * p * 0.125);
-        for (int c = 0; c <= 32; ++c)
-            wave.grid_points[33 * r + c].z =
-                trunc_i32(amplitude * std::sin((c + s) * p * 0.0625) * across);
-    }
-}
-
 namespace {
 
-// One vertex's height at row r and column c, as the long double way has it.
-int32_t wave_height(int r, int c, long double s) {
-    const long double p = PI;
-    const long double amplitude = std::sin((2 * r + s) * p * 0.015625) * 40.0 + 70.0;
-    const long double across = std::cos(r * p * 0.125);
-    return trunc_i32(amplitude * std::sin((c + s) * p * 0.0625) * across);
+// The amplitude swings between 30 and 110 along the rows; rows 4 and 12, where
+// the cosine is zero, stay flat.
+template <class N> N wave_amplitude(int r, N s) {
+    const N p = PI;
+    return sine((2 * r + s) * p * 0.015625) * 40.0 + 70.0;
+}
+
+template <class N> N wave_across(int r) {
+    const N p = PI;
+    return cosine(r * p * 0.125);
+}
+
+template <class N> N wave_along(int c, N s) {
+    const N p = PI;
+    return sine((c + s) * p * 0.0625);
+}
+
+template <class N> N wave_height(N amplitude, N along, N across) {
+    return amplitude * along * across;
 }
 
 } // namespace
 
-// The same in double with bounds (core/sure_trunc.h): the column's sine once per
-// frame for all rows; a height the bounds leave open takes the long double way.
-void update_wave_heights_checked() {
-    const long double s = timeline.scene_time;
-    const Near ns = exact(timeline.scene_time), p = exact(PI);
-    Near along[33];
-    for (int c = 0; c <= 32; ++c) along[c] = near_sin((exact(c) + ns) * p * exact(0.0625));
+// The column's sine once per frame for all rows; a height that N's bounds
+// leave open takes the long double way.
+template <class N> void update_wave_heights() {
+    const N s = timeline.scene_time;
+    N along[33];
+    for (int c = 0; c <= 32; ++c) along[c] = wave_along(c, s);
     for (int r = 0; r <= 16; ++r) {
-        const Near amplitude =
-            near_sin((exact(2 * r) + ns) * p * exact(0.015625)) * exact(40.0) + exact(70.0);
-        const Near across = near_cos(exact(r) * p * exact(0.125));
+        const N amplitude = wave_amplitude(r, s), across = wave_across<N>(r);
         for (int c = 0; c <= 32; ++c) {
-            int32_t z;
-            if (!trunc_near(amplitude * along[c] * across, z)) z = wave_height(r, c, s);
-            wave.grid_points[33 * r + c].z = z;
+            int32_t& z = wave.grid_points[33 * r + c].z;
+            if (trunc_if_sure(wave_height(amplitude, along[c], across), z)) continue;
+            const long double ls = timeline.scene_time;
+            trunc_if_sure(wave_height(wave_amplitude(r, ls), wave_along(c, ls),
+                                      wave_across<long double>(r)),
+                          z);
         }
     }
 }
-
-void update_wave_heights() {
-    if constexpr (SOFTWARE_LONG_DOUBLE)
-        update_wave_heights_checked();
-    else
-        update_wave_heights_extended();
-}
+template void update_wave_heights<long double>();
+template void update_wave_heights<Bounded>();
 
 void draw_grid(const uint32_t* texture) {
     transform_points(wave.grid_points, engine.projected_points, timeline.angle_x, timeline.angle_y,

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/bounded_double.h"
 #include "engine/transform.h"
 
 namespace vantor {
@@ -27,13 +28,10 @@ alignas(64) extern uint32_t wave_texture[256 * 256];
 void prepare_wave_scene();
 void run_wave_scene(const ShowStep& step);
 void build_wave_grid();
-// The heights of the grid for timeline.scene_time. Both ways of doing it, for their
-// comparison: in long double, and in double where that gives the same ints for
-// sure; update_wave_heights takes the second where long double is done in
-// software.
-void update_wave_heights();
-void update_wave_heights_extended();
-void update_wave_heights_checked();
+// The heights of the grid for timeline.scene_time, worked out in N (long
+// double, or Bounded where that gives the same ints for sure); the tests run
+// both.
+template <class N = SceneNumber> void update_wave_heights();
 // Shaded triangles lit by each point's height (shade = z + 128, limited to
 // 0..254), sorted far to near, no back-face test.
 void draw_grid(const uint32_t* texture);

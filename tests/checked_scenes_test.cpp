@@ -60,9 +60,9 @@ TEST_F(CheckedScenes, BlobMorph) {
     int differ = 0;
     for (const float t : scene_times(0.9f, 1200)) {
         timeline.scene_time = t;
-        morph_blob_extended();
+        morph_blob<long double>();
         std::vector<Vec3i> want(blob.points, blob.points + blob_vertex_count);
-        morph_blob_checked();
+        morph_blob<Bounded>();
         if (!same_points(blob.points, want.data(), blob_vertex_count) && ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
     }
@@ -73,10 +73,10 @@ TEST_F(CheckedScenes, CellPoints) {
     int differ = 0;
     for (const float t : scene_times(0.4f * 65 / 60, 1200)) {
         timeline.scene_time = t;
-        build_cell_points_extended();
+        build_cell_points<long double>();
         std::vector<Vec3i> want(cell.points, cell.points + CELL_POINTS);
         const int32_t faces = cell.face_count;
-        build_cell_points_checked();
+        build_cell_points<Bounded>();
         if ((!same_points(cell.points, want.data(), CELL_POINTS) || cell.face_count != faces) &&
             ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
@@ -88,9 +88,9 @@ TEST_F(CheckedScenes, WaveHeights) {
     int differ = 0;
     for (const float t : scene_times(0.4f, 1200)) {
         timeline.scene_time = t;
-        update_wave_heights_extended();
+        update_wave_heights<long double>();
         std::vector<Vec3i> want(wave.grid_points, wave.grid_points + 561);
-        update_wave_heights_checked();
+        update_wave_heights<Bounded>();
         if (!same_points(wave.grid_points, want.data(), 561) && ++differ < 5)
             ADD_FAILURE() << "scene time " << t;
     }
@@ -101,22 +101,21 @@ TEST_F(CheckedScenes, WaveHeights) {
 // radius the pulse steps through.
 TEST_F(CheckedScenes, CoilVertices) {
     const float saved_radius = coil.radius, saved_twist = coil.twist;
-    build_coil_vertices_checked(); // the first call keeps what never changes
     int differ = 0;
     for (int k = 0; k < 3000; ++k) {
         coil.twist = k < 2000 ? static_cast<float>(std::sin(k * 0.0031) + 7.0)
                               : static_cast<float>(-60.0 + 0.061 * k);
         coil.radius = static_cast<float>(20 + 2 * (k % 14));
-        build_coil_vertices_extended();
+        build_coil_vertices<long double>();
         std::vector<Vec3i> want(coil.points, coil.points + COIL_POINT_COUNT);
-        build_coil_vertices_checked();
+        build_coil_vertices<Bounded>();
         if (!same_points(coil.points, want.data(), COIL_POINT_COUNT) && ++differ < 5)
             ADD_FAILURE() << "twist " << coil.twist << " radius " << coil.radius;
     }
     EXPECT_EQ(differ, 0);
     coil.radius = saved_radius;
     coil.twist = saved_twist;
-    build_coil_vertices_extended();
+    build_coil_vertices<long double>();
 }
 
 // The wave's phase: the scene clock plus up to 650, in steps of 10.
@@ -124,7 +123,7 @@ TEST(CheckedScenesWave, CoilWaveHeights) {
     int differ = 0;
     for (int k = -2000; k < 60000; ++k) {
         const float c = k < 40000 ? static_cast<float>(k * 0.0517) : static_cast<float>(k - 40000);
-        if (coil_wave_y<true>(c) != coil_wave_y<false>(c) && ++differ < 5)
+        if (coil_wave_y<Bounded>(c) != coil_wave_y<long double>(c) && ++differ < 5)
             ADD_FAILURE() << "phase " << c;
     }
     EXPECT_EQ(differ, 0);
@@ -138,8 +137,8 @@ TEST(CheckedScenesWave, SwirlGlowPlaces) {
         for (int k = -100; k < 12000; ++k) {
             const float t = k < 4000 ? static_cast<float>(k) : static_cast<float>(k * 0.3137);
             int32_t want_x[60], want_y[60], got_x[60], got_y[60];
-            swirl_glow_places<false>(static_cast<uint8_t>(variant), t, want_x, want_y);
-            swirl_glow_places<true>(static_cast<uint8_t>(variant), t, got_x, got_y);
+            swirl_glow_places<long double>(static_cast<uint8_t>(variant), t, want_x, want_y);
+            swirl_glow_places<Bounded>(static_cast<uint8_t>(variant), t, got_x, got_y);
             if ((std::memcmp(want_x, got_x, sizeof got_x) != 0 ||
                  std::memcmp(want_y, got_y, sizeof got_y) != 0) &&
                 ++differ < 5)
@@ -158,10 +157,10 @@ TEST_F(CheckedScenes, WasherProjection) {
         const double t = k < 4000 ? k * (k % 2 ? 53.0 / 50 : 53.0 / 60) : (k - 4000) * 0.7313;
         timeline.scene_time = static_cast<float>(t * 1.2);
         timeline.scene_time2 = static_cast<float>(t * 0.7);
-        update_washer_glows_extended();
+        update_washer_glows<long double>();
         const std::vector<WasherPoint> glows(washer.points + WASHER_FIRST_GLOW,
                                              washer.points + WASHER_POINTS);
-        update_washer_glows_checked();
+        update_washer_glows<Bounded>();
         if (std::memcmp(glows.data(), washer.points + WASHER_FIRST_GLOW,
                         sizeof(WasherPoint) * glows.size()) != 0 &&
             ++differ < 5)
@@ -175,11 +174,11 @@ TEST_F(CheckedScenes, WasherProjection) {
             std::sin(static_cast<long double>(timeline.scene_time2) * PI / 48.0) * tilt);
         timeline.angle_y = static_cast<float>((k % 3 ? 1.5 : -1.5) * t);
         timeline.angle_z = k < 4000 ? 0.0f : static_cast<float>(t * 0.37);
-        project_washer_points_extended();
+        project_washer_points<long double>();
         std::vector<int32_t> want(washer.screen_x, washer.screen_x + WASHER_POINTS);
         want.insert(want.end(), washer.screen_y, washer.screen_y + WASHER_POINTS);
         want.insert(want.end(), washer.depth, washer.depth + WASHER_POINTS);
-        project_washer_points_checked();
+        project_washer_points<Bounded>();
         std::vector<int32_t> got(washer.screen_x, washer.screen_x + WASHER_POINTS);
         got.insert(got.end(), washer.screen_y, washer.screen_y + WASHER_POINTS);
         got.insert(got.end(), washer.depth, washer.depth + WASHER_POINTS);
@@ -204,9 +203,9 @@ TEST_F(CheckedScenes, BeamCorners) {
         }
         const int32_t lx = k % 31 - 15, ly = (k / 31) % 31 - 15;
         if (k % 7 == 0) engine.projected_points[3 * beam_faces[k % BEAM_COUNT]].x = lx;
-        compute_beams<false>(lx, ly);
+        compute_beams<long double>(lx, ly);
         std::vector<BeamPoint> want(&beams.quads[0][0], &beams.quads[0][0] + 4 * BEAM_COUNT);
-        compute_beams<true>(lx, ly);
+        compute_beams<Bounded>(lx, ly);
         if (std::memcmp(want.data(), beams.quads, sizeof beams.quads) != 0 && ++differ < 5)
             ADD_FAILURE() << "light point " << lx << "," << ly << " round " << k;
     }
@@ -221,12 +220,14 @@ TEST(CheckedScenesWave, BeamFrameAndSpin) {
         const double t = k < 20000 ? k * (k % 2 ? 1.5 / 50 : 1.5 / 60) : (k - 20000) * 0.0917;
         const float angle = static_cast<float>(t * 1.3), time = static_cast<float>(t * 0.6);
         const float time2 = static_cast<float>(t * 0.4);
-        const BeamFrame want = beam_frame<false>(angle, time), got = beam_frame<true>(angle, time);
+        const BeamFrame want = beam_frame<long double>(angle, time),
+                        got = beam_frame<Bounded>(angle, time);
         if ((std::memcmp(&want.centre_y, &got.centre_y, sizeof got.centre_y) != 0 ||
              want.light_x != got.light_x || want.light_y != got.light_y) &&
             ++differ < 5)
             ADD_FAILURE() << "time " << t;
-        const float spin_want = beam_spin<false>(time2), spin_got = beam_spin<true>(time2);
+        const float spin_want = beam_spin<long double>(time2),
+                    spin_got = beam_spin<Bounded>(time2);
         if (std::memcmp(&spin_want, &spin_got, sizeof spin_got) != 0 && ++differ < 5)
             ADD_FAILURE() << "spin at time " << t;
     }
@@ -249,10 +250,10 @@ TEST_F(CheckedScenes, FinaleRings) {
         timeline.angle_x = static_cast<float>(6 * s1 - 20) * (k < 3000 ? 1.0f : 3.7f);
         timeline.angle_y = t;
         timeline.angle_z = k < 3000 ? 0.0f : t * 0.31f;
-        project_rings<false>();
+        project_rings<long double>();
         std::vector<int32_t> want(finale.screen_x, finale.screen_x + RING_ENTRIES);
         want.insert(want.end(), finale.screen_y, finale.screen_y + RING_ENTRIES);
-        project_rings<true>();
+        project_rings<Bounded>();
         std::vector<int32_t> got(finale.screen_x, finale.screen_x + RING_ENTRIES);
         got.insert(got.end(), finale.screen_y, finale.screen_y + RING_ENTRIES);
         if (got != want && ++differ < 5) ADD_FAILURE() << "time " << t;

@@ -108,10 +108,10 @@ TEST(TransformDouble, GivesTheLongDoubleIntsEverywhere) {
                 timeline.offset_x = offset[0];
                 timeline.offset_y = offset[1];
                 timeline.offset_z = offset[2];
-                transform_points_extended(points.data(), want.data(), ax, ay, az,
+                transform_points<long double>(points.data(), want.data(), ax, ay, az,
+                                              static_cast<int>(points.size()), scale, perspective);
+                transform_points<Bounded>(points.data(), got.data(), ax, ay, az,
                                           static_cast<int>(points.size()), scale, perspective);
-                transform_points_checked(points.data(), got.data(), ax, ay, az,
-                                         static_cast<int>(points.size()), scale, perspective);
                 for (size_t i = 0; i < points.size(); ++i) {
                     if (got[i].x == want[i].x && got[i].y == want[i].y && got[i].z == want[i].z)
                         continue;

@@ -1,4 +1,4 @@
-#include "core/sure_trunc.h"
+#include "core/bounded_double.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 const float factors[] = {1.0f,  2.0f,   0.5f,  -1.0f,  4.0f,   1.2f, 1.0f / 3, 0.7f,
                          63.9f, 1e-30f, 1e30f, 1e-45f, -2.75f, inf,  nan,      16777215.0f};
 
-TEST(SureTrunc, ProductsAsLongDouble) {
+TEST(BoundedDouble, ProductsAsLongDouble) {
     int differ = 0;
     for (const int32_t a : some_ints())
         for (const float f : factors)
@@ -41,7 +41,7 @@ TEST(SureTrunc, ProductsAsLongDouble) {
     EXPECT_EQ(differ, 0);
 }
 
-TEST(SureTrunc, ProductsPlusAConstantAsLongDouble) {
+TEST(BoundedDouble, ProductsPlusAConstantAsLongDouble) {
     int differ = 0;
     for (const int32_t a : some_ints())
         for (const float f : factors)
@@ -54,7 +54,7 @@ TEST(SureTrunc, ProductsPlusAConstantAsLongDouble) {
 
 // Every q up to 2^18, and a sweep through the rest of the positive ints;
 // zero and negative q (wrapped sums of squares) take the long double way.
-TEST(SureTrunc, FloatOverRootAsLongDouble) {
+TEST(BoundedDouble, FloatOverRootAsLongDouble) {
     int differ = 0;
     auto check = [&](int32_t q) {
         const float got = float_over_root<true>(160.0, q), want = float_over_root<false>(160.0, q);
@@ -71,8 +71,22 @@ TEST(SureTrunc, FloatOverRootAsLongDouble) {
 // The coil's x and z: every ring and column, twists across the scene's range
 // and beyond, radii as the pulse moves them; near-zero sines give the
 // near-zero products whose truncation only long double can tell.
-TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
-    int differ = 0, cases = 0;
+// trunc_i32((float)((rs x around + qs) x 0.7)) with the three rounded to double
+// and bounded, against long double: 1 the same int, 0 left open by the bounds,
+// -1 another int.
+int product_sum_agrees(long double rs, long double around, long double qs) {
+    const auto through = [](auto r, auto c, auto q, int32_t& out) {
+        float f;
+        return float_if_sure((r * c + q) * 0.7, f) && trunc_if_sure(decltype(r)(f), out);
+    };
+    int32_t want, got;
+    through(rs, around, qs, want);
+    if (!through(rounded(rs), rounded(around), rounded(qs), got)) return 0;
+    return got == want ? 1 : -1;
+}
+
+TEST(BoundedDouble, FloatOfProductSumAsLongDouble) {
+    int differ = 0, cases = 0, decided = 0;
     for (int m = 0; m < 65; ++m) {
         const float a = static_cast<float>(m * static_cast<long double>(PI) * 0.015625);
         const long double r = 30 * std::sin(opaque<long double>(a));
@@ -87,9 +101,9 @@ TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
                     for (const long double sine : {s, c}) {
                         ++cases;
                         const long double rs = r * sine, qs = radius * sine;
-                        if (trunc_float_of_product_sum<true>(rs, around, qs, 0.7) !=
-                                trunc_float_of_product_sum<false>(rs, around, qs, 0.7) &&
-                            ++differ < 5)
+                        const int way = product_sum_agrees(rs, around, qs);
+                        decided += way != 0;
+                        if (way < 0 && ++differ < 5)
                             ADD_FAILURE() << "ring " << m << " twist " << twist << " radius "
                                           << radius << " column " << n;
                     }
@@ -108,13 +122,15 @@ TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
             ++cases;
             const long double rs = 3.3 * n, around = 1 + std::cos(opaque<long double>(n));
             const long double qs = target / 0.7 - rs * around;
-            if (trunc_float_of_product_sum<true>(rs, around, qs, 0.7) !=
-                    trunc_float_of_product_sum<false>(rs, around, qs, 0.7) &&
-                ++differ < 5)
+            const int way = product_sum_agrees(rs, around, qs);
+            decided += way != 0;
+            if (way < 0 && ++differ < 5)
                 ADD_FAILURE() << "near " << k << " column " << n;
         }
     }
     EXPECT_EQ(differ, 0) << "of " << cases;
+    // Bounds that decided nothing would pass the above: most cases are clear.
+    EXPECT_GT(decided, cases / 2);
 }
 
 // The bounds of the double values that follow long double expressions: for
@@ -122,7 +138,7 @@ TEST(SureTrunc, FloatOfProductSumAsLongDouble) {
 // long double result lies within the bound of the double one. Divisors
 // within their own bound of zero, and sines of arguments past 2^12, give an
 // infinite bound, or NaN once multiplied by 0: they decide nothing.
-TEST(Near, BoundsHoldTheLongDoubleResult) {
+TEST(Bounded, BoundsHoldTheLongDoubleResult) {
     srand(11);
     auto some = [] {
         const int exponent = rand() % 40 - 20;
@@ -130,7 +146,7 @@ TEST(Near, BoundsHoldTheLongDoubleResult) {
         return rand() % 2 ? -x : x;
     };
     int outside = 0;
-    auto check = [&](const char* what, long double want, const Near& got) {
+    auto check = [&](const char* what, long double want, const Bounded& got) {
         if (!std::isfinite(got.e)) return; // decides nothing
         if (!(std::fabs(want - static_cast<long double>(got.v)) <=
               static_cast<long double>(got.e)) &&
@@ -141,67 +157,67 @@ TEST(Near, BoundsHoldTheLongDoubleResult) {
     for (int i = 0; i < 20000; ++i) {
         // A long double operand, as a table would hold it, and an exact one.
         const long double a = opaque(some()) * opaque(some()), b = some();
-        const Near na = rounded(a), nb = exact(static_cast<double>(b));
+        const Bounded na = rounded(a), nb = exact(static_cast<double>(b));
         const long double bb = static_cast<double>(b);
         check("sum", a + bb, na + nb);
         check("difference", a - bb, na - nb);
         check("product", a * bb, na * nb);
         check("quotient", a / bb, na / nb);
         check("quotient by a rounded value", bb / a, nb / na);
-        check("sine", std::sin(opaque(a)), near_sin(na));
-        check("cosine", std::cos(opaque(a)), near_cos(na));
+        check("sine", std::sin(opaque(a)), sine(na));
+        check("cosine", std::cos(opaque(a)), cosine(na));
         // Chains: the bounds grow with each step.
         check("chain", std::sin(opaque((a + bb) * 3.1415926)) * 20 + 100,
-              near_sin((na + nb) * exact(3.1415926)) * exact(20) + exact(100));
+              sine((na + nb) * exact(3.1415926)) * exact(20) + exact(100));
         const long double c = (a * bb - 7) / 3;
         check("chain with a quotient", c * c + a,
               (na * nb - exact(7)) / exact(3) * ((na * nb - exact(7)) / exact(3)) + na);
     }
     EXPECT_EQ(outside, 0);
-    EXPECT_TRUE(std::isinf((exact(1.0) / Near{1e-3, 2e-3}).e));
-    EXPECT_TRUE(std::isinf(near_sin(exact(5000.0)).e));
+    EXPECT_TRUE(std::isinf((exact(1.0) / Bounded{1e-3, 2e-3}).e));
+    EXPECT_TRUE(std::isinf(sine(exact(5000.0)).e));
 }
 
 // What the decisions give on and next to a boundary: a value with a bound on
 // an int, or halfway between two floats, is left open; an exact one there is
 // decided as long double decides it (truncated, or rounded half to even).
-TEST(Near, DecisionsOnBoundaries) {
+TEST(Bounded, DecisionsOnBoundaries) {
     int32_t n = 0;
-    EXPECT_TRUE(trunc_near(exact(2.5), n));
+    EXPECT_TRUE(trunc_if_sure(exact(2.5), n));
     EXPECT_EQ(n, 2);
-    EXPECT_TRUE(trunc_near(exact(-2.5), n));
+    EXPECT_TRUE(trunc_if_sure(exact(-2.5), n));
     EXPECT_EQ(n, -2);
-    EXPECT_FALSE(trunc_near(Near{3.0, 1e-20}, n)); // 2.99999... or 3
-    EXPECT_FALSE(trunc_near(Near{0.5, 0.6}, n));
-    EXPECT_FALSE(trunc_near(Near{3e9, 1e-3}, n)); // beyond the shortcut's range
-    EXPECT_TRUE(trunc_near(exact(3.0), n));
+    EXPECT_FALSE(trunc_if_sure(Bounded{3.0, 1e-20}, n)); // 2.99999... or 3
+    EXPECT_FALSE(trunc_if_sure(Bounded{0.5, 0.6}, n));
+    EXPECT_FALSE(trunc_if_sure(Bounded{3e9, 1e-3}, n)); // beyond the shortcut's range
+    EXPECT_TRUE(trunc_if_sure(exact(3.0), n));
     EXPECT_EQ(n, 3);
-    EXPECT_TRUE(trunc_near(exact(3e9), n));
+    EXPECT_TRUE(trunc_if_sure(exact(3e9), n));
     EXPECT_EQ(n, trunc_i32(3e9));
     // 2.75 + 0.25 and 2 - (-1) in double are exact, so exact in long double.
-    EXPECT_TRUE(trunc_near(exact(2.75) + exact(0.25), n));
+    EXPECT_TRUE(trunc_if_sure(exact(2.75) + exact(0.25), n));
     EXPECT_EQ(n, 3);
-    EXPECT_TRUE(trunc_near(exact(2) - exact(-1), n));
+    EXPECT_TRUE(trunc_if_sure(exact(2) - exact(-1), n));
     EXPECT_EQ(n, 3);
-    EXPECT_FALSE(trunc_near(exact(1.0) + exact(0x1p-60) + exact(2.0), n)); // rounded: open
+    EXPECT_FALSE(trunc_if_sure(exact(1.0) + exact(0x1p-60) + exact(2.0), n)); // rounded: open
     // An exact zero times a value of known sign, then an int: exact.
-    EXPECT_TRUE(trunc_near(exact(0) * near_cos(exact(0.5)) + exact(7), n));
+    EXPECT_TRUE(trunc_if_sure(exact(0) * cosine(exact(0.5)) + exact(7), n));
     EXPECT_EQ(n, 7);
-    EXPECT_FALSE(trunc_near(exact(0) * Near{1e-30, 1e-20} + exact(7), n)); // its sign open
+    EXPECT_FALSE(trunc_if_sure(exact(0) * Bounded{1e-30, 1e-20} + exact(7), n)); // its sign open
     float f = 0.0f;
-    EXPECT_TRUE(float_near(exact(0.1), f));
+    EXPECT_TRUE(float_if_sure(exact(0.1), f));
     EXPECT_EQ(f, 0.1f);
     const double halfway = 1.0 + 0x1p-24;
-    EXPECT_FALSE(float_near(Near{halfway, 0x1p-60}, f));
-    EXPECT_TRUE(float_near(exact(halfway), f));
+    EXPECT_FALSE(float_if_sure(Bounded{halfway, 0x1p-60}, f));
+    EXPECT_TRUE(float_if_sure(exact(halfway), f));
     EXPECT_EQ(f, 1.0f);
-    EXPECT_TRUE(float_near(exact(1.0f) + exact(0x1p-24f), f)); // a tie from a sum of floats
+    EXPECT_TRUE(float_if_sure(exact(1.0f) + exact(0x1p-24f), f)); // a tie from a sum of floats
     EXPECT_EQ(f, static_cast<float>(static_cast<long double>(1.0) + 0x1p-24));
-    EXPECT_TRUE(float_near(Near{halfway + 0x1p-40, 0x1p-60}, f));
+    EXPECT_TRUE(float_if_sure(Bounded{halfway + 0x1p-40, 0x1p-60}, f));
     EXPECT_EQ(f, 1.0f + 0x1p-23f);
-    EXPECT_FALSE(float_near(Near{1.0, std::numeric_limits<double>::infinity()}, f));
-    EXPECT_FALSE(float_near(Near{std::numeric_limits<double>::quiet_NaN(), 0.0}, f));
-    EXPECT_FALSE(trunc_near(Near{std::numeric_limits<double>::quiet_NaN(), 0.0}, n));
+    EXPECT_FALSE(float_if_sure(Bounded{1.0, std::numeric_limits<double>::infinity()}, f));
+    EXPECT_FALSE(float_if_sure(Bounded{std::numeric_limits<double>::quiet_NaN(), 0.0}, f));
+    EXPECT_FALSE(trunc_if_sure(Bounded{std::numeric_limits<double>::quiet_NaN(), 0.0}, n));
 }
 
 } // namespace

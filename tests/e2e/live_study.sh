@@ -49,6 +49,7 @@ moving() { # moving FRAME: frames have been shown since FRAME
   [ "$(status 4)" -gt "$1" ] 2>/dev/null
 }
 paused() { [ "$(status 3)" = 1 ]; }
+at_frame() { [ "$(status 4)" = "$1" ]; }
 playing() { [ "$(status 3)" = 0 ]; }
 key() { xdotool key --window "$demo" "$@"; }
 shot() { import -window root -crop "320x200+$x+$y" +repage "$out/$1.png" 2>/dev/null; }
@@ -74,11 +75,11 @@ echo "paused at frame $frame, position $position: still after a second"
 # 2. Frame steps and the position display, while paused.
 key period
 wait_until 20 differs_from paused || fail "'.' showed no other frame"
-[ "$(status 4)" = $((frame + 1)) ] || fail "'.' went from frame $frame to $(status 4)"
+wait_until 20 at_frame $((frame + 1)) || fail "'.' went from frame $frame to $(status 4)"
 cp "$out/now.png" "$out/forward.png"
 key comma
 wait_until 30 same_as paused || fail "',' did not show the frame before again, pixel for pixel"
-[ "$(status 4)" = "$frame" ] || fail "',' went back to frame $(status 4), not $frame"
+wait_until 20 at_frame "$frame" || fail "',' went back to frame $(status 4), not $frame"
 echo "'.' showed frame $((frame + 1)), ',' frame $frame again, pixel for pixel"
 key i
 wait_until 20 differs_from paused || fail "'i' showed no position display"

@@ -70,8 +70,8 @@ print(int(math.sqrt(sum(v * v for v in a) / len(a))))' "$1"
 }
 
 # Run 1: 48000 Hz stereo, under load. The check's status 3 says the
-# recording's own timing was disturbed (not the program's sound): then the run
-# is made once more, and that one counts.
+# recording's own timing was disturbed, or the server resampled it (not the
+# program's sound): then the run is made once more, and that one counts.
 export VANTOR_AV_LOG="$out/av_48000.log"
 played="$out/played_48000.raw"
 run_under_load() {

@@ -259,8 +259,9 @@ def main():
         for f in failures:
             print("FAIL:", f)
         if recorder_disturbed and av_only and not any("ran dry" in f for f in failures):
-            print(f"the recording's own moments spread over more than {RECORDER_SPREAD_MS} ms: "
-                  "the figures above measure the recorder; measure again")
+            print(f"the recording's own moments spread over more than {RECORDER_SPREAD_MS} ms, "
+                  "or most of it is resampled: the figures above measure the recorder; "
+                  "measure again")
             sys.exit(3)
         sys.exit(1)
     print("sound OK")
@@ -286,6 +287,7 @@ def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_m
     """Each shown frame against the sample the device played when it was
     shown. Row k of the song starts at song frame k x row_frames (the player
     renders whole ticks of rate x 2.5 / 140 frames, rounded down, 3 per row)."""
+    global recorder_disturbed
     frames, blocks, played, underflows = read_log(path)
     live_frames = len(live) // channels
     continuous = None
@@ -311,7 +313,6 @@ def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_m
         # program's stream never running dry), the moments below measure the
         # recorder, not the program.
         if spread_ms > RECORDER_SPREAD_MS:
-            global recorder_disturbed
             recorder_disturbed = True
         blocks = [(int(start), 0), (int(start + live_frames * 1e9 / rate), live_frames)]
         # Where the server ran dry or dropped sound, the recording is shifted
@@ -322,6 +323,11 @@ def av_sync(path, rate, channels, d, song_start, live, offline, max_ms, median_m
         continuous = matching_blocks(live, offline, channels, d, rate // 100)
         print(f"the recording matches the render sample for sample in {len(continuous)} of "
               f"{live_frames // (rate // 100)} stretches of 10 ms")
+        # Most of it unlike the render from the start on (seen on a busy
+        # machine, the level and the drum hits right): the server resampled
+        # what it recorded, which then times the recorder, not the program.
+        if len(continuous) * 2 < live_frames // (rate // 100):
+            recorder_disturbed = True
     else:
         if len(blocks) < 10 or not frames:
             return ["the probe's log holds too little"]

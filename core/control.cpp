@@ -159,6 +159,14 @@ void describe_place(char* text, int size, int fps) {
                   fps, control.paused ? "  paused" : "");
 }
 
+void place_platform_at(uint64_t units) {
+    if (virtual_platform())
+        platform_set_clock_units(units);
+    else
+        control.shift_ms = virtual_milliseconds(units, control.fps) - platform_milliseconds();
+    sound_seek(music.song_handle, song_row_after(timeline_song_frames(units), sound_state.rate));
+}
+
 void tape_rewind() {
     tape_at = 0;
 }
@@ -180,11 +188,11 @@ bool control_frame_presented_begin() {
     tape.resize(tape_at);
     const long double ms = control.last_ms; // the frame's own reading
     if (virtual_platform()) {
-        const uint64_t units = static_cast<uint64_t>(
-            ms * static_cast<long double>(units_per_second(control.fps)) / 1000.0 + 0.5);
-        platform_set_clock_units(units);
-        sound_seek(music.song_handle, song_row_after(timeline_song_frames(units), sound_state.rate));
+        place_platform_at(static_cast<uint64_t>(
+            ms * static_cast<long double>(units_per_second(control.fps)) / 1000.0 + 0.5));
     } else {
+        // A real clock's readings are on no timeline until a jump: the clock
+        // goes back to the frame's reading and the held song stays.
         control.shift_ms = ms - platform_milliseconds();
         control.paused_at_ms = ms;
     }

@@ -112,6 +112,10 @@ void control_wait_pause();
 // with a 0 within size.
 void describe_place(char* text, int size, int fps);
 
+// The platform's clock at the timeline's time units (a virtual clock set
+// there, a real one shifted), and the song at the row heard then.
+void place_platform_at(uint64_t units);
+
 // The song's frame at the timeline's time units.
 uint64_t timeline_song_frames(uint64_t units);
 

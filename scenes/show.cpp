@@ -10,7 +10,6 @@
 #include "core/precalc.h"
 #include "core/state.h"
 #include "core/timing.h"
-#include "core/virtual_clock.h"
 #include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/raster.h"
@@ -18,7 +17,6 @@
 #include "gen/sprites.h"
 #include "music/music_state.h"
 #include "music/song.h"
-#include "music/song_clock.h"
 #include "music/sound.h"
 #include "music/sound_device.h"
 #include "platform/platform.h"
@@ -121,12 +119,7 @@ void jump(int target) {
     control.accepting = false;
     build_entry(target);
     load(*entries[target]);
-    const uint64_t units = control.units;
-    if (platform_is_timeline())
-        platform_set_clock_units(units);
-    else
-        control.shift_ms = virtual_milliseconds(units, control.fps) - platform_milliseconds();
-    sound_seek(music.song_handle, song_row_after(timeline_song_frames(units), sound_state.rate));
+    place_platform_at(control.units);
     // A jump plays on: the step waits for its row, which needs the song.
     control.paused = false;
     sound_pause(false);

@@ -7,6 +7,10 @@
 
 namespace vantor {
 
+// The start-up builds the geosphere at this level (the sphere object and the
+// beams' sphere come from it); the blob rebuilds it at GEOSPHERE_MAX_LEVELS.
+inline constexpr int32_t GEOSPHERE_START_LEVELS = 2;
+
 inline constexpr int SCRATCH_SIDE = 260;
 inline constexpr int SCRATCH_TEXELS = SCRATCH_SIDE * SCRATCH_SIDE;
 inline constexpr int REGION_TEXELS = TEXTURE_TEXELS + SCRATCH_TEXELS + TEXTURE_TEXELS;
@@ -22,7 +26,7 @@ struct GenState {
     // left in the scratch area. The scratch area is never cleared as a whole.
     alignas(64) uint32_t texture_region[REGION_TEXELS];
     // Subdivision steps of the next build_geosphere, 0 to 3.
-    int32_t geosphere_levels = 2;
+    int32_t geosphere_levels = GEOSPHERE_START_LEVELS;
 };
 extern GenState gen;
 

@@ -40,7 +40,7 @@ inline bool same(const Vec3i& a, const Vec3i& b) {
 void prepare_blob_scene() {
     run_texture_script(script_6_3_a, blob_texture);
     run_texture_script(script_6_3_b, blob_sky_texture);
-    gen.geosphere_levels = 3;
+    gen.geosphere_levels = GEOSPHERE_MAX_LEVELS;
     build_geosphere();
     Face* faces = blob_faces;
     for (int f = 0; f < BLOB_FACE_COUNT; ++f) faces[f] = {3 * f, 3 * f + 1, 3 * f + 2};

@@ -207,7 +207,7 @@ void precalculate_all() {
     update_progress(7);
     build_shade_table();
     update_progress(7);
-    build_geosphere(); // gen.geosphere_levels is still 2 here
+    build_geosphere(); // at GEOSPHERE_START_LEVELS: the blob has not run yet
     update_progress(7);
     build_sphere_object();
     update_progress(7);

@@ -20,7 +20,7 @@ class BeamTest : public ::testing::Test {
   protected:
     void SetUp() override {
         build_disc_sprite();
-        gen.geosphere_levels = 2;
+        gen.geosphere_levels = GEOSPHERE_START_LEVELS;
         build_geosphere();
         build_sphere_object();
         reset_frame_timing();

@@ -75,7 +75,7 @@ class SphereObject : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_timeline_state();
-        gen.geosphere_levels = 2;
+        gen.geosphere_levels = GEOSPHERE_START_LEVELS;
         build_geosphere();
         build_sphere_object();
         for (Vec3i& v : object_vertices) {

@@ -61,7 +61,7 @@ TEST(Sprites, FlareHasCoreRingAndHalo) {
 
 class Geosphere : public ::testing::Test {
   protected:
-    void TearDown() override { gen.geosphere_levels = 2; }
+    void TearDown() override { gen.geosphere_levels = GEOSPHERE_START_LEVELS; }
 };
 
 TEST_F(Geosphere, NoLevelsLeavesTheOctahedronInTheFirstList) {
@@ -79,7 +79,7 @@ TEST_F(Geosphere, NoLevelsLeavesTheOctahedronInTheFirstList) {
 }
 
 TEST_F(Geosphere, TwoLevelsGiveTheStatedFirstTriangles) {
-    gen.geosphere_levels = 2;
+    gen.geosphere_levels = GEOSPHERE_START_LEVELS;
     build_geosphere();
     const float c = static_cast<float>(std::cos(PI / 8)), s = static_cast<float>(std::sin(PI / 8));
     const float r2 = static_cast<float>(1 / std::sqrt(2.0));

@@ -46,7 +46,7 @@ void keep_early_values() {
     std::memcpy(saved_output, geosphere_output, sizeof saved_output);
     std::memcpy(saved_object, object_vertices, sizeof saved_object);
 
-    gen.geosphere_levels = 2;
+    gen.geosphere_levels = GEOSPHERE_START_LEVELS;
     build_geosphere();
     std::memcpy(geosphere_2, geosphere_output, sizeof geosphere_2);
     build_sphere_object();

@@ -13,12 +13,23 @@ namespace {
 // Rows of the whole song, every order counted.
 constexpr int ALL_ROWS = SONG_ORDERS * SONG_ROWS;
 
-// First and last position each timeline step draws, for the progress estimate.
-constexpr uint16_t scene_rows[TIMELINE_STEP_COUNT][2] = {
-    {0x0000, 0x057E}, {0x0600, 0x097E}, {0x097F, 0x0B7F}, {0x0C00, 0x0D7E}, {0x0E00, 0x117E},
-    {0x1200, 0x137E}, {0x1400, 0x177E}, {0x1800, 0x197E}, {0x1A00, 0x1B7E}, {0x1C00, 0x1D7E},
-    {0x1E00, 0x1F7E}, {0x2000, 0x217E}, {0x2200, 0x237E}, {0x2400, 0x267F},
-};
+// The first position step number draws: its own start, or the row after the
+// step before it where the scene's start is already behind when it is entered
+// (the blob waits for row 0x0A of whichever order it meets).
+constexpr int32_t first_drawn(int number) {
+    const int32_t start = SHOW_STEPS[number - 1].start;
+    if (number == 1) return start;
+    const int32_t after_previous = SHOW_STEPS[number - 2].end + 1;
+    return start > after_previous ? start : after_previous;
+}
+
+// The last position step number draws; the last step runs to the song's last row.
+constexpr int32_t last_drawn(int number) {
+    const int32_t end = SHOW_STEPS[number - 1].end;
+    return end == UNTIL_SONG_WRAPS ? ((SONG_ORDERS - 1) << 8) | (SONG_ROWS - 1) : end;
+}
+
+static_assert(first_drawn(3) == 0x097F && last_drawn(TIMELINE_STEP_COUNT) == 0x267F);
 
 int row_of(uint32_t position) {
     return static_cast<int>((position >> 8) * SONG_ROWS + (position & 0xFF));
@@ -60,9 +71,9 @@ void describe_mark(const ShowMark& m, char* out, size_t size) {
 StretchRows stretch_rows(const ShowMark& from, const ShowMark& to) {
     StretchRows rows{0, ALL_ROWS};
     if (from.kind == MarkKind::position) rows.from = row_of(from.value);
-    if (from.kind == MarkKind::scene) rows.from = row_of(scene_rows[from.value - 1][0]);
+    if (from.kind == MarkKind::scene) rows.from = row_of(static_cast<uint32_t>(first_drawn(from.value)));
     if (to.kind == MarkKind::position) rows.to = row_of(to.value);
-    if (to.kind == MarkKind::scene) rows.to = row_of(scene_rows[to.value - 1][1]) + 1;
+    if (to.kind == MarkKind::scene) rows.to = row_of(static_cast<uint32_t>(last_drawn(to.value))) + 1;
     return rows;
 }
 

@@ -51,6 +51,143 @@ void spot(int32_t centre_x, int32_t centre_y, int32_t radius) {
     }
 }
 
+// The low byte of operand k: colours, shifts and the small operands.
+uint8_t operand_byte(const int16_t* w, int k) {
+    return static_cast<uint8_t>(w[k] & 0xFF);
+}
+
+// The shaped instructions below return false on operands that would divide
+// by zero or reach outside the region: the script ends there, as a
+// malformed one does. Each draws its shapes' places from the shared
+// generator in the order the pictures depend on.
+
+bool draw_lines(const int16_t* w) {
+    const int32_t count = w[0], step = w[1];
+    if (step <= 0) return false;
+    for (int32_t b = 0; b < count; b += step) {
+        const int n = rand() % 7 + 1;
+        const int y1 = rand() % 320;
+        const int x1 = rand() % 320;
+        const int y0 = rand() % 320;
+        const int x0 = rand() % 320;
+        draw_span_line(x0, y0, x1, y1, byte_shift_left(b, operand_byte(w, 2)),
+                       byte_shift_left(b, operand_byte(w, 3)), byte_shift_left(b, operand_byte(w, 4)), n);
+        breathe_in_step();
+    }
+    return true;
+}
+
+bool draw_discs(const int16_t* w) {
+    const int32_t count = w[0], range = w[1], base = w[2];
+    if (range == 0) return false;
+    for (int32_t j = 0; j < count; ++j) {
+        const int16_t size = static_cast<int16_t>(rand() % range + base);
+        const int y = rand() % 256;
+        const int x = rand() % 256;
+        stamp_disc(x, y, size, j & operand_byte(w, 3), j & operand_byte(w, 4), j & operand_byte(w, 5));
+        breathe_in_step();
+    }
+    return true;
+}
+
+bool draw_circles(const int16_t* w) {
+    const int32_t count = w[0], largest = w[1];
+    if (largest < 0) return false;
+    for (int32_t j = 0; j < count; ++j) {
+        const int n = rand() % 7 + 1;
+        const int radius = rand() % (largest + 1);
+        const int cy = rand() % 320;
+        const int cx = rand() % 320;
+        draw_span_circle(cx, cy, radius, byte_shift_left(j, operand_byte(w, 2)),
+                         byte_shift_left(j, operand_byte(w, 3)), byte_shift_left(j, operand_byte(w, 4)), n);
+        breathe_in_step();
+    }
+    return true;
+}
+
+bool draw_walks(const int16_t* w) {
+    const int32_t count = w[0], range = w[1];
+    const int spread = operand_byte(w, 2);
+    if (range == 0 || spread == 0) return false;
+    for (int32_t j = 0; j < count; ++j) {
+        const int n = rand() % 5 + 1;
+        const int walk_length = rand() % range;
+        const int y = rand() % 320;
+        const int x = rand() % 320;
+        random_walk(x, y, walk_length, spread, byte_shift_left(j, operand_byte(w, 3)),
+                    byte_shift_left(j, operand_byte(w, 4)), byte_shift_left(j, operand_byte(w, 5)), n);
+        breathe_in_step();
+    }
+    return true;
+}
+
+void average_with_saved() {
+    for (int k = 0; k < COMBINED_TEXELS; ++k) {
+        const uint32_t s = texture_save[k], t = texture_work[k];
+        // Each byte (s + t) / 2 rounded down, all four bytes.
+        texture_work[k] = half(s) + half(t) + (s & t & 0x01010101u);
+    }
+}
+
+void add_saved() {
+    for (int k = 0; k < COMBINED_TEXELS; ++k) {
+        const uint32_t s = texture_save[k], t = texture_work[k];
+        uint32_t sum = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            sum |= min255(((s >> shift) & 0xFF) + ((t >> shift) & 0xFF)) << shift;
+        texture_work[k] = sum;
+    }
+}
+
+// One instruction; false ends the script.
+bool run_instruction(int op, const int16_t* w) {
+    using namespace texture_op;
+    switch (op) {
+    case LINES:
+        return draw_lines(w);
+    case DISCS:
+        return draw_discs(w);
+    case BLUR:
+        blur_framed(operand_byte(w, 0) ? operand_byte(w, 0) : 256);
+        return true;
+    case MIRROR:
+        if ((operand_byte(w, 1) + 128) * 256 + operand_byte(w, 0) + 127 >= TEXTURE_TEXELS) return false;
+        mirror_quadrant(operand_byte(w, 0), operand_byte(w, 1));
+        return true;
+    case CIRCLES:
+        return draw_circles(w);
+    case WALKS:
+        return draw_walks(w);
+    case TINT:
+        if (w[0] < 0 || w[1] < 0 || w[2] < 0) return false;
+        tint(w[0], w[1], w[2]);
+        return true;
+    case INVERT:
+        for (int k = 0; k < TEXTURE_TEXELS; ++k) texture_work[k] ^= 0xFFFFFFFFu;
+        return true;
+    case WARP:
+        if (operand_byte(w, 2) == 0) return false;
+        warp_texture(operand_byte(w, 0), operand_byte(w, 1), operand_byte(w, 2));
+        return true;
+    case SPOT:
+        spot(w[0], w[1], w[2]);
+        return true;
+    case CLEAR:
+        std::memset(texture_work, 0, COMBINED_TEXELS * 4);
+        return true;
+    case SAVE:
+        std::memcpy(texture_save, texture_work, COMBINED_TEXELS * 4);
+        return true;
+    case AVERAGE:
+        average_with_saved();
+        return true;
+    case ADD:
+        add_saved();
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool run_texture_script(const int16_t* script, int length, uint32_t* destination) {
@@ -73,132 +210,7 @@ bool run_texture_script(const int16_t* script, int length, uint32_t* destination
             break;
         }
         if (op < 0 || op > ADD || i + instruction_words[op] > length) break;
-        const int16_t* w = script + i + 1; // the operands
-        auto byte = [w](int k) { return static_cast<uint8_t>(w[k] & 0xFF); };
-        bool stop = false;
-        switch (op) {
-        case LINES: {
-            const int32_t count = w[0], step = w[1];
-            if (step <= 0) {
-                stop = true;
-                break;
-            }
-            for (int32_t b = 0; b < count; b += step) {
-                const int n = rand() % 7 + 1;
-                const int y1 = rand() % 320;
-                const int x1 = rand() % 320;
-                const int y0 = rand() % 320;
-                const int x0 = rand() % 320;
-                draw_span_line(x0, y0, x1, y1, byte_shift_left(b, byte(2)),
-                               byte_shift_left(b, byte(3)), byte_shift_left(b, byte(4)), n);
-                breathe_in_step();
-            }
-            break;
-        }
-        case DISCS: {
-            const int32_t count = w[0], range = w[1], base = w[2];
-            if (range == 0) {
-                stop = true;
-                break;
-            }
-            for (int32_t j = 0; j < count; ++j) {
-                const int16_t size = static_cast<int16_t>(rand() % range + base);
-                const int y = rand() % 256;
-                const int x = rand() % 256;
-                stamp_disc(x, y, size, j & byte(3), j & byte(4), j & byte(5));
-                breathe_in_step();
-            }
-            break;
-        }
-        case BLUR:
-            blur_framed(byte(0) ? byte(0) : 256);
-            break;
-        case MIRROR:
-            if ((byte(1) + 128) * 256 + byte(0) + 127 >= TEXTURE_TEXELS) {
-                stop = true;
-                break;
-            }
-            mirror_quadrant(byte(0), byte(1));
-            break;
-        case CIRCLES: {
-            const int32_t count = w[0], largest = w[1];
-            if (largest < 0) {
-                stop = true;
-                break;
-            }
-            for (int32_t j = 0; j < count; ++j) {
-                const int n = rand() % 7 + 1;
-                const int radius = rand() % (largest + 1);
-                const int cy = rand() % 320;
-                const int cx = rand() % 320;
-                draw_span_circle(cx, cy, radius, byte_shift_left(j, byte(2)),
-                                 byte_shift_left(j, byte(3)), byte_shift_left(j, byte(4)), n);
-                breathe_in_step();
-            }
-            break;
-        }
-        case WALKS: {
-            const int32_t count = w[0], range = w[1];
-            const int spread = byte(2);
-            if (range == 0 || spread == 0) {
-                stop = true;
-                break;
-            }
-            for (int32_t j = 0; j < count; ++j) {
-                const int n = rand() % 5 + 1;
-                const int walk_length = rand() % range;
-                const int y = rand() % 320;
-                const int x = rand() % 320;
-                random_walk(x, y, walk_length, spread, byte_shift_left(j, byte(3)),
-                            byte_shift_left(j, byte(4)), byte_shift_left(j, byte(5)), n);
-                breathe_in_step();
-            }
-            break;
-        }
-        case TINT:
-            if (w[0] < 0 || w[1] < 0 || w[2] < 0) {
-                stop = true;
-                break;
-            }
-            tint(w[0], w[1], w[2]);
-            break;
-        case INVERT:
-            for (int k = 0; k < TEXTURE_TEXELS; ++k) texture_work[k] ^= 0xFFFFFFFFu;
-            break;
-        case WARP:
-            if (byte(2) == 0) {
-                stop = true;
-                break;
-            }
-            warp_texture(byte(0), byte(1), byte(2));
-            break;
-        case SPOT:
-            spot(w[0], w[1], w[2]);
-            break;
-        case CLEAR:
-            std::memset(texture_work, 0, COMBINED_TEXELS * 4);
-            break;
-        case SAVE:
-            std::memcpy(texture_save, texture_work, COMBINED_TEXELS * 4);
-            break;
-        case AVERAGE:
-            for (int k = 0; k < COMBINED_TEXELS; ++k) {
-                const uint32_t s = texture_save[k], t = texture_work[k];
-                // Each byte (s + t) / 2 rounded down, all four bytes.
-                texture_work[k] = half(s) + half(t) + (s & t & 0x01010101u);
-            }
-            break;
-        case ADD:
-            for (int k = 0; k < COMBINED_TEXELS; ++k) {
-                const uint32_t s = texture_save[k], t = texture_work[k];
-                uint32_t sum = 0;
-                for (int shift = 0; shift < 32; shift += 8)
-                    sum |= min255(((s >> shift) & 0xFF) + ((t >> shift) & 0xFF)) << shift;
-                texture_work[k] = sum;
-            }
-            break;
-        }
-        if (stop) break;
+        if (!run_instruction(op, script + i + 1)) break;
         i += instruction_words[op];
     }
     if (destination) std::memcpy(destination, texture_work, TEXTURE_TEXELS * 4);

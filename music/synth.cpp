@@ -205,6 +205,86 @@ void smooth_buffer(float smooth, int n) {
     }
 }
 
+// What a layer's sample loop reads; f and a are its running sweep and
+// amplitude, kept in float between samples as the layer's values are.
+struct LayerWave {
+    float freq, sweep, amp_slope, random;
+    long double period; // samples between the harmonic's draws
+    bool draws;         // whether a harmonic is drawn at all
+    int32_t range;      // harmonics drawn from 1..range
+    int n;              // samples to render
+};
+
+// The three waves differ in more than their formula (where the harmonic is
+// drawn, whether the phase restarts, the order of the factors), and each
+// difference is in the sound, so each keeps its own loop.
+
+void render_clipped_sine(const LayerWave& l) {
+    float f = 1.0f;
+    float a = l.amp_slope > 0.0f ? 0.0f : 1.0f;
+    int c = 0;
+    for (int i = 0; i < music.slot_length && i < l.n; ++i) {
+        if (c > l.period && l.draws) {
+            music.harmonic = draw_harmonic(l.range);
+            c = 0;
+        }
+        if (l.random == 0.0f) music.harmonic = 1;
+        const int32_t v =
+            trunc_i32(std::sin(static_cast<long double>(i) * f * PI * music.harmonic /
+                               (static_cast<long double>(music.slot_rate) * 0.5 / l.freq)) *
+                      (static_cast<long double>(a) * CLIPPED_SINE_DRIVE));
+        mix_into_buffer(i, clamp(v, -16384, 16384));
+        f = static_cast<float>(static_cast<long double>(f) + l.sweep);
+        a = static_cast<float>(static_cast<long double>(a) + l.amp_slope);
+        ++c;
+        breathe_after(i);
+    }
+}
+
+void render_restarted_sine(const LayerWave& l) {
+    float f = 1.0f;
+    float a = l.amp_slope > 0.0f ? 0.0f : 1.0f;
+    int c = 0;
+    for (int i = 0; i < music.slot_length && i < l.n; ++i) {
+        if (c > l.period) c = 0;
+        if (c == 0 && l.draws) music.harmonic = draw_harmonic(l.range);
+        if (l.random == 0.0f) music.harmonic = 1;
+        const int32_t v =
+            trunc_i32((std::sin(static_cast<long double>(c) * f * PI * music.harmonic /
+                                (static_cast<long double>(music.slot_rate) * 2.0 / l.freq)) *
+                           (static_cast<long double>(a) * 128.0) -
+                       64.0) *
+                      256.0);
+        mix_into_buffer(i, v);
+        ++c;
+        f = static_cast<float>(static_cast<long double>(f) + l.sweep);
+        a = static_cast<float>(static_cast<long double>(a) + l.amp_slope);
+        breathe_after(i);
+    }
+}
+
+void render_sine(const LayerWave& l) {
+    float f = 1.0f;
+    float a = l.amp_slope > 0.0f ? 0.0f : 1.0f;
+    int c = 0;
+    for (int i = 0; i < music.slot_length && i < l.n; ++i) {
+        if (c > l.period && l.draws) {
+            music.harmonic = draw_harmonic(l.range);
+            c = 0;
+        }
+        if (l.random == 0.0f) music.harmonic = 1;
+        const int32_t v =
+            trunc_i32(std::sin(static_cast<long double>(i) * PI * f * music.harmonic /
+                               (static_cast<long double>(music.slot_rate) * 0.5 / l.freq)) *
+                      (static_cast<long double>(a) * 16384.0));
+        mix_into_buffer(i, v);
+        f = static_cast<float>(static_cast<long double>(f) + l.sweep);
+        a = static_cast<float>(static_cast<long double>(a) + l.amp_slope);
+        ++c;
+        breathe_after(i);
+    }
+}
+
 } // namespace
 
 void render_layer(int b) {
@@ -212,73 +292,24 @@ void render_layer(int b) {
     vantor::srand(0);
     if (r[0] < 0.0f) r[0] = 0.0f;
     if (r[0] > LAYER_SINE) r[0] = LAYER_SINE;
-    const float type = r[0], freq = r[1], fold = r[2], sweep = r[3], amp_slope = r[4],
-                random = r[5], smooth = r[6], wobble = r[7];
-    const int n = slot_extent();
-    const long double period = static_cast<long double>(music.slot_rate) / freq;
-    const bool draws = trunc_i32(random) != 0;
-    const int32_t range = trunc_i32(static_cast<long double>(random) + 1);
-    float f = 1.0f;
-    float a = amp_slope > 0.0f ? 0.0f : 1.0f;
-    int c = 0;
+    const float type = r[0], fold = r[2], smooth = r[6], wobble = r[7];
+    const LayerWave wave{r[1], r[3], r[4], r[5],
+                         static_cast<long double>(music.slot_rate) / r[1],
+                         trunc_i32(r[5]) != 0,
+                         trunc_i32(static_cast<long double>(r[5]) + 1),
+                         slot_extent()};
 
-    if (type >= LAYER_CLIPPED_SINE && type < LAYER_RESTARTED_SINE) {
-        for (int i = 0; i < music.slot_length && i < n; ++i) {
-            if (c > period && draws) {
-                music.harmonic = draw_harmonic(range);
-                c = 0;
-            }
-            if (random == 0.0f) music.harmonic = 1;
-            const int32_t v =
-                trunc_i32(std::sin(static_cast<long double>(i) * f * PI * music.harmonic /
-                                   (static_cast<long double>(music.slot_rate) * 0.5 / freq)) *
-                          (static_cast<long double>(a) * CLIPPED_SINE_DRIVE));
-            mix_into_buffer(i, clamp(v, -16384, 16384));
-            f = static_cast<float>(static_cast<long double>(f) + sweep);
-            a = static_cast<float>(static_cast<long double>(a) + amp_slope);
-            ++c;
-            breathe_after(i);
-        }
-    } else if (type >= LAYER_RESTARTED_SINE && type < LAYER_SINE) {
-        for (int i = 0; i < music.slot_length && i < n; ++i) {
-            if (c > period) c = 0;
-            if (c == 0 && draws) music.harmonic = draw_harmonic(range);
-            if (random == 0.0f) music.harmonic = 1;
-            const int32_t v =
-                trunc_i32((std::sin(static_cast<long double>(c) * f * PI * music.harmonic /
-                                    (static_cast<long double>(music.slot_rate) * 2.0 / freq)) *
-                               (static_cast<long double>(a) * 128.0) -
-                           64.0) *
-                          256.0);
-            mix_into_buffer(i, v);
-            ++c;
-            f = static_cast<float>(static_cast<long double>(f) + sweep);
-            a = static_cast<float>(static_cast<long double>(a) + amp_slope);
-            breathe_after(i);
-        }
-    } else if (type == LAYER_SINE) {
-        for (int i = 0; i < music.slot_length && i < n; ++i) {
-            if (c > period && draws) {
-                music.harmonic = draw_harmonic(range);
-                c = 0;
-            }
-            if (random == 0.0f) music.harmonic = 1;
-            const int32_t v =
-                trunc_i32(std::sin(static_cast<long double>(i) * PI * f * music.harmonic /
-                                   (static_cast<long double>(music.slot_rate) * 0.5 / freq)) *
-                          (static_cast<long double>(a) * 16384.0));
-            mix_into_buffer(i, v);
-            f = static_cast<float>(static_cast<long double>(f) + sweep);
-            a = static_cast<float>(static_cast<long double>(a) + amp_slope);
-            ++c;
-            breathe_after(i);
-        }
-    }
+    if (type >= LAYER_CLIPPED_SINE && type < LAYER_RESTARTED_SINE)
+        render_clipped_sine(wave);
+    else if (type >= LAYER_RESTARTED_SINE && type < LAYER_SINE)
+        render_restarted_sine(wave);
+    else if (type == LAYER_SINE)
+        render_sine(wave);
     // Any other type renders nothing, but its after-effects still run.
 
-    if (fold != 0.0f) fold_buffer(fold, n);
-    if (wobble != 0.0f) wobble_buffer(wobble, n);
-    if (smooth != 0.0f) smooth_buffer(smooth, n);
+    if (fold != 0.0f) fold_buffer(fold, wave.n);
+    if (wobble != 0.0f) wobble_buffer(wobble, wave.n);
+    if (smooth != 0.0f) smooth_buffer(smooth, wave.n);
 }
 
 namespace {

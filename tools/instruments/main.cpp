@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "music/song.h"
 #include "music/synth.h"
@@ -181,18 +182,47 @@ double db(double v) {
     return v > 0 ? 20.0 * std::log10(v / 32768.0) : -999.0;
 }
 
-} // namespace
+// The RMS level over blocks of BLOCK samples: the loudest block, where the
+// level first falls 20 dB below it (-1: it never does), and the last block's
+// level against the loudest.
+struct Envelope {
+    int peak_block = 0;
+    int decay_block = -1;
+    double end_level = 0;
+};
 
-int main(int argc, char** argv) {
-    std::FILE* out = stdout;
-    if (argc > 1 && !(out = std::fopen(argv[1], "w"))) {
-        std::fprintf(stderr, "vantor-instruments: cannot write '%s': %s\n", argv[1],
-                     std::strerror(errno));
-        return 1;
+Envelope envelope_of(const double* x, int n) {
+    Envelope e;
+    const int blocks = n / BLOCK;
+    double level[1024];
+    double loudest = 0;
+    for (int b = 0; b < blocks; ++b) {
+        double sum = 0;
+        for (int i = 0; i < BLOCK; ++i) sum += x[b * BLOCK + i] * x[b * BLOCK + i];
+        level[b] = std::sqrt(sum / BLOCK);
+        if (level[b] > loudest) loudest = level[b], e.peak_block = b;
     }
-    synthesize_samples();
-    static double x[SYNTH_BUFFER_SIZE];
+    for (int b = e.peak_block; b < blocks; ++b)
+        if (level[b] < loudest / 10) {
+            e.decay_block = b;
+            break;
+        }
+    e.end_level = blocks ? level[blocks - 1] / loudest : 0;
+    return e;
+}
 
+// "123.4 (A4 +3)", or "none" where no period was found.
+void pitch_text(const Pitch& pitch, double design_rate, char* text, size_t size) {
+    if (pitch.lag <= 0) {
+        std::snprintf(text, size, "none");
+        return;
+    }
+    char note[32];
+    note_of(design_rate / pitch.lag, note, sizeof note);
+    std::snprintf(text, size, "%.1f (%s)", design_rate / pitch.lag, note);
+}
+
+void write_introduction(std::FILE* out) {
     std::fputs("# The synthesized instruments\n"
                "\n"
                "Written by `vantor-instruments data/instruments.md` from the samples as the "
@@ -225,85 +255,79 @@ int main(int argc, char** argv) {
         "zero crossings per 1000 | character | loudest at | decay to -20 dB | end level "
         "|\n");
     std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (int s = 0; s < SAMPLE_SLOTS; ++s) {
-        const SlotInfo& info = slots[s];
-        const int n = decode(s, x);
-        double peak = 0, sum = 0;
-        for (int i = 0; i < n; ++i) {
-            peak = std::fmax(peak, std::fabs(x[i]));
-            sum += x[i] * x[i];
-        }
-        const double rms = std::sqrt(sum / n);
+}
 
-        // Envelope over blocks.
-        const int blocks = n / BLOCK;
-        double env_max = 0;
-        int env_peak = 0;
-        double env[1024];
-        for (int b = 0; b < blocks; ++b) {
-            double e = 0;
-            for (int i = 0; i < BLOCK; ++i) e += x[b * BLOCK + i] * x[b * BLOCK + i];
-            env[b] = std::sqrt(e / BLOCK);
-            if (env[b] > env_max) env_max = env[b], env_peak = b;
-        }
-        int decay_block = -1;
-        for (int b = env_peak; b < blocks; ++b)
-            if (env[b] < env_max / 10) {
-                decay_block = b;
-                break;
-            }
-        const double end_level = blocks ? env[blocks - 1] / env_max : 0;
-
-        const Pitch early = find_pitch(x, n, n < 8192 ? 256 : 1024);
-        const Pitch late = find_pitch(x, n, n * 6 / 10);
-        const double rate_c4 = C4_RATE * std::pow(2.0, info.relative_note / 12.0);
-        const double zcr = zero_crossing_rate(x, 0, n);
-
-        const Design design = design_of(s);
-        char early_text[64], late_text[64], c4_text[96], note[32];
-        const double c4 = design.base * rate_c4 / info.design_rate;
-        note_of(c4, note, sizeof note);
-        std::snprintf(c4_text, sizeof c4_text, "%.2f Hz (%s)%s%s", c4, note,
-                      *design.motion ? ", " : "", design.motion);
-        if (early.lag > 0) {
-            note_of(info.design_rate / early.lag, note, sizeof note);
-            std::snprintf(early_text, sizeof early_text, "%.1f (%s)", info.design_rate / early.lag,
-                          note);
-        } else {
-            std::snprintf(early_text, sizeof early_text, "none");
-        }
-        if (late.lag > 0) {
-            note_of(info.design_rate / late.lag, note, sizeof note);
-            std::snprintf(late_text, sizeof late_text, "%.1f (%s)", info.design_rate / late.lag,
-                          note);
-        } else {
-            std::snprintf(late_text, sizeof late_text, "none");
-        }
-
-        const double clarity = std::fmax(early.clarity, late.clarity);
-        const bool drifting =
-            early.lag > 0 && late.lag > 0 && std::fabs(std::log2(early.lag / late.lag)) > 1.0 / 24;
-        const char* tone = clarity >= 0.8   ? (drifting ? "tonal, sweeping" : "tonal")
-                           : clarity >= 0.5 ? "rough tone"
-                                            : "noisy";
-        const bool percussive = decay_block >= 0 && !info.ping_pong;
-        char character[64];
-        std::snprintf(character, sizeof character, "%s%s", percussive ? "percussive, " : "", tone);
-        char decay_text[64];
-        if (decay_block >= 0)
-            std::snprintf(decay_text, sizeof decay_text, "%d samples (%.0f ms at C-4)",
-                          decay_block * BLOCK, decay_block * BLOCK * 1000.0 / rate_c4);
-        else
-            std::snprintf(decay_text, sizeof decay_text, "holds");
-
-        std::fprintf(
-            out,
-            "| %d | %d | %d | %s | %d | %+d | %.1f | %.1f | %s | %s | %s → %s | %.2f | %.0f "
-            "| %s | %d samples | %s | %.0f%% |\n",
-            s, info.instrument, n, info.ping_pong ? "ping-pong" : "none", info.volume,
-            info.relative_note, db(peak), db(rms), design.text, c4_text, early_text, late_text,
-            clarity, zcr * 1000, character, env_peak * BLOCK, decay_text, end_level * 100);
+void write_slot_row(std::FILE* out, int s, const double* x, int n) {
+    const SlotInfo& info = slots[s];
+    double peak = 0, sum = 0;
+    for (int i = 0; i < n; ++i) {
+        peak = std::fmax(peak, std::fabs(x[i]));
+        sum += x[i] * x[i];
     }
-    if (out != stdout) std::fclose(out);
+    const double rms = std::sqrt(sum / n);
+    const Envelope envelope = envelope_of(x, n);
+    const Pitch early = find_pitch(x, n, n < 8192 ? 256 : 1024);
+    const Pitch late = find_pitch(x, n, n * 6 / 10);
+    const double rate_c4 = C4_RATE * std::pow(2.0, info.relative_note / 12.0);
+    const double zcr = zero_crossing_rate(x, 0, n);
+
+    const Design design = design_of(s);
+    char early_text[64], late_text[64], c4_text[96], note[32];
+    const double c4 = design.base * rate_c4 / info.design_rate;
+    note_of(c4, note, sizeof note);
+    std::snprintf(c4_text, sizeof c4_text, "%.2f Hz (%s)%s%s", c4, note, *design.motion ? ", " : "",
+                  design.motion);
+    pitch_text(early, info.design_rate, early_text, sizeof early_text);
+    pitch_text(late, info.design_rate, late_text, sizeof late_text);
+
+    const double clarity = std::fmax(early.clarity, late.clarity);
+    const bool drifting =
+        early.lag > 0 && late.lag > 0 && std::fabs(std::log2(early.lag / late.lag)) > 1.0 / 24;
+    const char* tone = clarity >= 0.8   ? (drifting ? "tonal, sweeping" : "tonal")
+                       : clarity >= 0.5 ? "rough tone"
+                                        : "noisy";
+    const bool percussive = envelope.decay_block >= 0 && !info.ping_pong;
+    char character[64];
+    std::snprintf(character, sizeof character, "%s%s", percussive ? "percussive, " : "", tone);
+    char decay_text[64];
+    if (envelope.decay_block >= 0)
+        std::snprintf(decay_text, sizeof decay_text, "%d samples (%.0f ms at C-4)",
+                      envelope.decay_block * BLOCK, envelope.decay_block * BLOCK * 1000.0 / rate_c4);
+    else
+        std::snprintf(decay_text, sizeof decay_text, "holds");
+
+    std::fprintf(out,
+                 "| %d | %d | %d | %s | %d | %+d | %.1f | %.1f | %s | %s | %s → %s | %.2f | %.0f "
+                 "| %s | %d samples | %s | %.0f%% |\n",
+                 s, info.instrument, n, info.ping_pong ? "ping-pong" : "none", info.volume,
+                 info.relative_note, db(peak), db(rms), design.text, c4_text, early_text, late_text,
+                 clarity, zcr * 1000, character, envelope.peak_block * BLOCK, decay_text,
+                 envelope.end_level * 100);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Written beside the name and renamed into place, so a failed run leaves
+    // the earlier table whole.
+    std::string temporary = argc > 1 ? std::string(argv[1]) + ".tmp" : std::string();
+    std::FILE* out = stdout;
+    if (argc > 1 && !(out = std::fopen(temporary.c_str(), "w"))) {
+        std::fprintf(stderr, "vantor-instruments: cannot write '%s': %s\n", argv[1],
+                     std::strerror(errno));
+        return 1;
+    }
+    synthesize_samples();
+    static double x[SYNTH_BUFFER_SIZE];
+    write_introduction(out);
+    for (int s = 0; s < SAMPLE_SLOTS; ++s) write_slot_row(out, s, x, decode(s, x));
+    if (out == stdout) return std::fflush(out) == 0 ? 0 : 1;
+    const bool written = std::ferror(out) == 0;
+    if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), argv[1]) != 0) {
+        std::fprintf(stderr, "vantor-instruments: cannot write '%s': %s\n", argv[1],
+                     std::strerror(errno));
+        std::remove(temporary.c_str());
+        return 1;
+    }
     return 0;
 }

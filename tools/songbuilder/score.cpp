@@ -239,6 +239,56 @@ bool read_instrument(Reader& r, const Statement& st, const std::vector<std::stri
 
 // A channel line: CH INST item..., items being PHRASE[+N|-N][*K][@VV], _N (rows of
 // nothing) or [INST] (the instrument of the items after it).
+// How an item of a channel line plays its phrase: moved by semitones,
+// repeated, at a volume scale (the instrument's unless @ gives one).
+struct Modifiers {
+    int transpose = 0, repeat = 1, scale = -1;
+};
+
+// Reads the +N, -N, *N and @HH that follow an item's phrase name from cut on.
+bool read_modifiers(const std::string& item, size_t cut, Modifiers& m) {
+    while (cut != std::string::npos) {
+        const char tag = item[cut];
+        size_t next = item.find_first_of("+-*@", cut + 1);
+        const std::string v =
+            item.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1);
+        int n = 0;
+        bool ok = parse_int(v, tag == '@' ? 16 : 10, n);
+        if (tag == '+') m.transpose = n;
+        if (tag == '-') m.transpose = -n;
+        if (tag == '*') m.repeat = n, ok = ok && n >= 1;
+        if (tag == '@') m.scale = n, ok = ok && n >= 0 && n <= 0x40;
+        if (!ok) return false;
+        cut = next;
+    }
+    return true;
+}
+
+// One event of a phrase as the cell it writes; false when its note leaves
+// the range.
+bool event_cell(const Event& ev, const Modifiers& m, const Instrument& inst, Cell& c) {
+    c = Cell{};
+    if (ev.kind == Kind::note || ev.kind == Kind::hit) {
+        const int n = ev.kind == Kind::note ? ev.note + m.transpose : inst.default_note;
+        if (n < 1 || n > 96) return false;
+        c.note = static_cast<uint8_t>(n);
+        c.instrument = static_cast<uint8_t>(inst.number);
+    } else if (ev.kind == Kind::off) {
+        c.note = 97;
+    }
+    int vol = ev.volume;
+    if (vol >= 0 && m.scale >= 0) vol = vol * m.scale / 0x40;
+    if (vol == ACCENT) vol = m.scale < 0 ? 0x40 : std::min(0x40, m.scale * 5 / 4);
+    if (vol == -1 && m.scale >= 0 && c.instrument) vol = m.scale;
+    if (vol >= 0) c.volume = static_cast<uint8_t>(0x10 + vol);
+    if (vol == SLIDE) c.volume = VOLUME_SLIDE_DOWN;
+    if (ev.effect >= 0) {
+        c.effect = static_cast<uint8_t>(ev.effect);
+        c.param = static_cast<uint8_t>(ev.param);
+    }
+    return true;
+}
+
 bool place_channel(Reader& r, const Line& l, Pattern& pat) {
     const std::vector<std::string> w = words(l.text);
     int ch = 0;
@@ -248,6 +298,7 @@ bool place_channel(Reader& r, const Line& l, Pattern& pat) {
     if (w[1] == "-") return true;
     auto inst = r.instruments.find(w[1]);
     if (inst == r.instruments.end()) return r.fail(l.number, "unknown instrument '" + w[1] + "'");
+    const std::string past_end = "channel " + w[0] + " runs past row 127";
     int row = 0;
     for (size_t i = 2; i < w.size(); ++i) {
         const std::string& item = w[i];
@@ -284,50 +335,18 @@ bool place_channel(Reader& r, const Line& l, Pattern& pat) {
             if (ph == r.phrases.end()) return r.fail(l.number, "unknown phrase '" + name + "'");
             phrase = &ph->second;
         }
-        int transpose = 0, repeat = 1, scale = inst->second.volume;
-        while (cut != std::string::npos) {
-            const char tag = item[cut];
-            size_t next = item.find_first_of("+-*@", cut + 1);
-            const std::string v = item.substr(cut + 1, next == std::string::npos ? std::string::npos
-                                                                                 : next - cut - 1);
-            int n = 0;
-            bool ok = parse_int(v, tag == '@' ? 16 : 10, n);
-            if (tag == '+') transpose = n;
-            if (tag == '-') transpose = -n;
-            if (tag == '*') repeat = n, ok = ok && n >= 1;
-            if (tag == '@') scale = n, ok = ok && n >= 0 && n <= 0x40;
-            if (!ok) return r.fail(l.number, "bad modifier in '" + item + "'");
-            cut = next;
-        }
-        for (int k = 0; k < repeat; ++k) {
+        Modifiers m;
+        m.scale = inst->second.volume;
+        if (!read_modifiers(item, cut, m)) return r.fail(l.number, "bad modifier in '" + item + "'");
+        for (int k = 0; k < m.repeat; ++k) {
             for (const Event& ev : phrase->events) {
                 const int at = row + ev.row;
-                if (at >= ROWS) return r.fail(l.number, "channel " + w[0] + " runs past row 127");
-                Cell& c = pat[at][ch - 1];
-                c = Cell{};
-                if (ev.kind == Kind::note || ev.kind == Kind::hit) {
-                    const int n =
-                        ev.kind == Kind::note ? ev.note + transpose : inst->second.default_note;
-                    if (n < 1 || n > 96)
-                        return r.fail(l.number, "'" + item + "' leaves the note range");
-                    c.note = static_cast<uint8_t>(n);
-                    c.instrument = static_cast<uint8_t>(inst->second.number);
-                } else if (ev.kind == Kind::off) {
-                    c.note = 97;
-                }
-                int vol = ev.volume;
-                if (vol >= 0 && scale >= 0) vol = vol * scale / 0x40;
-                if (vol == ACCENT) vol = scale < 0 ? 0x40 : std::min(0x40, scale * 5 / 4);
-                if (vol == -1 && scale >= 0 && c.instrument) vol = scale;
-                if (vol >= 0) c.volume = static_cast<uint8_t>(0x10 + vol);
-                if (vol == SLIDE) c.volume = VOLUME_SLIDE_DOWN;
-                if (ev.effect >= 0) {
-                    c.effect = static_cast<uint8_t>(ev.effect);
-                    c.param = static_cast<uint8_t>(ev.param);
-                }
+                if (at >= ROWS) return r.fail(l.number, past_end);
+                if (!event_cell(ev, m, inst->second, pat[at][ch - 1]))
+                    return r.fail(l.number, "'" + item + "' leaves the note range");
             }
             row += phrase->length;
-            if (row > ROWS) return r.fail(l.number, "channel " + w[0] + " runs past row 127");
+            if (row > ROWS) return r.fail(l.number, past_end);
         }
     }
     return true;

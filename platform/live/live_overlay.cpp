@@ -72,24 +72,19 @@ void platform_idle() {
     blit_offscreen();
 }
 
-void draw_position_display(SDL_Renderer* renderer, int out_w, int out_h) {
-    if (!control.position_display) return;
-    char text[160];
-    describe_place(text, sizeof text, frames_last_second);
-    // Cells of 6 x 9 font pixels, each pixel a whole number of screen pixels:
-    // readable from a window of 320 x 200 to a 4K screen. Where the line is
-    // too long for the window it breaks at its double spaces.
-    int scale = out_h / 300;
-    if (scale < 1) scale = 1;
-    const int columns = out_w / (6 * scale) - 1;
-    struct Line {
-        int from, length;
-    } lines[8];
-    int line_count = 0, widest = 0;
-    int at = 0;
-    while (text[at] && line_count < 8) {
-        // The line from at takes whole segments (ended by two spaces or the
-        // text's end) while they fit, and at least one.
+namespace {
+
+struct TextLine {
+    int from, length;
+};
+constexpr int MOST_LINES = 8;
+
+// Breaks text into lines of at most columns characters at its double spaces:
+// a line takes whole segments (ended by two spaces or the text's end) while
+// they fit, and at least one. Returns the line count.
+int break_lines(const char* text, int columns, TextLine (&lines)[MOST_LINES]) {
+    int count = 0, at = 0;
+    while (text[at] && count < MOST_LINES) {
         int end = at;
         for (;;) {
             int next = end;
@@ -99,11 +94,43 @@ void draw_position_display(SDL_Renderer* renderer, int out_w, int out_h) {
             end = next;
             if (!text[end]) break;
         }
-        lines[line_count++] = {at, end - at};
-        if (end - at > widest) widest = end - at;
+        lines[count++] = {at, end - at};
         at = end;
         while (text[at] == ' ') ++at;
     }
+    return count;
+}
+
+// One character's lit font pixels, its cell's corner at (left, top), each
+// pixel scale screen pixels square.
+void draw_glyph(SDL_Renderer* renderer, char c, int left, int top, int scale) {
+    const Glyph* g = glyph(c);
+    if (!g) return;
+    SDL_Rect pixels[35];
+    int n = 0;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (g->rows[y] & (0x10 >> x))
+                pixels[n++] = {left + x * scale, top + (y + 1) * scale, scale, scale};
+    SDL_RenderFillRects(renderer, pixels, n);
+}
+
+} // namespace
+
+void draw_position_display(SDL_Renderer* renderer, int out_w, int out_h) {
+    if (!control.position_display) return;
+    char text[160];
+    describe_place(text, sizeof text, frames_last_second);
+    // Cells of 6 x 9 font pixels, each pixel a whole number of screen pixels:
+    // readable from a window of 320 x 200 to a 4K screen. Where the line is
+    // too long for the window it breaks at its double spaces.
+    int scale = out_h / 300;
+    if (scale < 1) scale = 1;
+    TextLine lines[MOST_LINES];
+    const int line_count = break_lines(text, out_w / (6 * scale) - 1, lines);
+    int widest = 0;
+    for (int l = 0; l < line_count; ++l)
+        if (lines[l].length > widest) widest = lines[l].length;
     const int margin = 2 * scale;
     const SDL_Rect back{0, 0, widest * 6 * scale + 2 * margin, line_count * 9 * scale + 2 * margin};
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -111,20 +138,10 @@ void draw_position_display(SDL_Renderer* renderer, int out_w, int out_h) {
     SDL_RenderFillRect(renderer, &back);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-    SDL_Rect pixels[35];
-    for (int l = 0; l < line_count; ++l) {
-        for (int i = 0; i < lines[l].length; ++i) {
-            const Glyph* g = glyph(text[lines[l].from + i]);
-            if (!g) continue;
-            int n = 0;
-            for (int y = 0; y < 7; ++y)
-                for (int x = 0; x < 5; ++x)
-                    if (g->rows[y] & (0x10 >> x))
-                        pixels[n++] = {margin + (i * 6 + x) * scale,
-                                       margin + (l * 9 + y + 1) * scale, scale, scale};
-            SDL_RenderFillRects(renderer, pixels, n);
-        }
-    }
+    for (int l = 0; l < line_count; ++l)
+        for (int i = 0; i < lines[l].length; ++i)
+            draw_glyph(renderer, text[lines[l].from + i], margin + i * 6 * scale,
+                       margin + l * 9 * scale, scale);
 }
 
 } // namespace vantor

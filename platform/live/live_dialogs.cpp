@@ -121,35 +121,33 @@ GtkWidget* group(const char* title, GtkWidget* content) {
     return frame;
 }
 
-void build_options_dialog(const LiveCommandLine& preset) {
-    options_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* win = GTK_WINDOW(options_window);
-    gtk_window_set_title(win, "Quandrel -> Vantor 64k");
-    gtk_window_set_resizable(win, FALSE);
-    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
-    g_signal_connect(options_window, "delete-event", G_CALLBACK(on_options_delete), nullptr);
-    g_signal_connect(options_window, "key-press-event", G_CALLBACK(on_options_key), nullptr);
-
-    // Options: the display mode and the doubled window.
+// Options: the display mode and the doubled window. The box is made as
+// "Scanlines" and named "Doubled" before the dialog shows, as it always was.
+GtkWidget* build_mode_box(GtkWidget** fullscreen_radio) {
     GtkWidget* modes = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
     windowed_radio = gtk_radio_button_new_with_label(nullptr, "Windowed");
-    GtkWidget* fullscreen_radio =
+    *fullscreen_radio =
         gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(windowed_radio), "Fullscreen");
     doubled_check = gtk_check_button_new_with_label("Scanlines");
     gtk_box_pack_start(GTK_BOX(modes), windowed_radio, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(modes), fullscreen_radio, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(modes), *fullscreen_radio, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(modes), doubled_check, FALSE, FALSE, 0);
+    return modes;
+}
 
-    // START and About at the right of the Options group.
+// START and About at the right of the Options group.
+GtkWidget* build_buttons(GtkWidget** start, GtkWidget** about) {
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    GtkWidget* start = gtk_button_new_with_label("START");
-    GtkWidget* about = gtk_button_new_with_label("About");
-    gtk_box_pack_start(GTK_BOX(buttons), start, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(buttons), about, FALSE, FALSE, 0);
+    *start = gtk_button_new_with_label("START");
+    *about = gtk_button_new_with_label("About");
+    gtk_box_pack_start(GTK_BOX(buttons), *start, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), *about, FALSE, FALSE, 0);
     gtk_widget_set_margin_top(buttons, 8);
+    return buttons;
+}
 
-    // Bass Sound System: rate, stereo, and the 3D sound box that stays disabled.
+// Bass Sound System: rate, stereo, and the 3D sound box that stays disabled.
+GtkWidget* build_sound_grid() {
     GtkWidget* sound = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(sound), 4);
     gtk_grid_set_column_spacing(GTK_GRID(sound), 8);
@@ -162,25 +160,38 @@ void build_options_dialog(const LiveCommandLine& preset) {
     gtk_grid_attach(GTK_GRID(sound), stereo_check, 1, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(sound), left_label("3D-Sound:"), 0, 2, 1, 1);
     gtk_grid_attach(GTK_GRID(sound), surround, 1, 2, 1, 1);
-
-    GtkWidget* layout = gtk_grid_new();
-    gtk_container_set_border_width(GTK_CONTAINER(layout), 8);
-    gtk_grid_set_row_spacing(GTK_GRID(layout), 6);
-    gtk_grid_set_column_spacing(GTK_GRID(layout), 8);
-    gtk_grid_attach(GTK_GRID(layout), group("Options", modes), 0, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(layout), buttons, 1, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(layout), group("Bass Sound System", sound), 0, 1, 2, 1);
-    gtk_container_add(GTK_CONTAINER(options_window), layout);
-
-    // The state the dialog opens in.
     gtk_widget_set_sensitive(surround, FALSE);
-    gtk_button_set_label(GTK_BUTTON(doubled_check), "Doubled");
     char entry[32];
     for (int rate : sample_rates) {
         format_rate_entry(rate, entry, sizeof entry);
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(rate_list), entry);
     }
-    // Untouched by the command line: Windowed, 44100 Hz, stereo.
+    return sound;
+}
+
+void build_options_dialog(const LiveCommandLine& preset) {
+    options_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(options_window);
+    gtk_window_set_title(win, "Quandrel -> Vantor 64k");
+    gtk_window_set_resizable(win, FALSE);
+    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
+    g_signal_connect(options_window, "delete-event", G_CALLBACK(on_options_delete), nullptr);
+    g_signal_connect(options_window, "key-press-event", G_CALLBACK(on_options_key), nullptr);
+
+    GtkWidget *fullscreen_radio, *start, *about;
+    GtkWidget* layout = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(layout), 8);
+    gtk_grid_set_row_spacing(GTK_GRID(layout), 6);
+    gtk_grid_set_column_spacing(GTK_GRID(layout), 8);
+    gtk_grid_attach(GTK_GRID(layout), group("Options", build_mode_box(&fullscreen_radio)), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(layout), build_buttons(&start, &about), 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(layout), group("Bass Sound System", build_sound_grid()), 0, 1, 2, 1);
+    gtk_container_add(GTK_CONTAINER(options_window), layout);
+
+    // The state the dialog opens in; untouched by the command line: Windowed,
+    // 44100 Hz, stereo.
+    gtk_button_set_label(GTK_BUTTON(doubled_check), "Doubled");
     gtk_combo_box_set_active(GTK_COMBO_BOX(rate_list), preset.rate_index);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(windowed_radio), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(stereo_check), preset.mono ? FALSE : TRUE);

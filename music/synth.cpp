@@ -217,9 +217,12 @@ struct LayerWave {
 
 // The three waves differ in more than their formula (where the harmonic is
 // drawn, whether the phase restarts, the order of the factors), and each
-// difference is in the sound, so each keeps its own loop.
+// difference is in the sound.
 
-void render_clipped_sine(const LayerWave& l) {
+// The clipped and the plain sine draw a new harmonic once the period has
+// passed; sample(i, f, a) is the wave's value at sample i.
+template <typename Sample>
+void render_drawn_harmonics(const LayerWave& l, Sample sample) {
     float f = 1.0f;
     float a = l.amp_slope > 0.0f ? 0.0f : 1.0f;
     int c = 0;
@@ -229,16 +232,31 @@ void render_clipped_sine(const LayerWave& l) {
             c = 0;
         }
         if (l.random == 0.0f) music.harmonic = 1;
-        const int32_t v =
-            trunc_i32(std::sin(static_cast<long double>(i) * f * PI * music.harmonic /
-                               (static_cast<long double>(music.slot_rate) * 0.5 / l.freq)) *
-                      (static_cast<long double>(a) * CLIPPED_SINE_DRIVE));
-        mix_into_buffer(i, clamp(v, -16384, 16384));
+        mix_into_buffer(i, sample(i, f, a));
         f = static_cast<float>(static_cast<long double>(f) + l.sweep);
         a = static_cast<float>(static_cast<long double>(a) + l.amp_slope);
         ++c;
         breathe_after(i);
     }
+}
+
+void render_clipped_sine(const LayerWave& l) {
+    render_drawn_harmonics(l, [&l](int i, float f, float a) {
+        const int32_t v =
+            trunc_i32(std::sin(static_cast<long double>(i) * f * PI * music.harmonic /
+                               (static_cast<long double>(music.slot_rate) * 0.5 / l.freq)) *
+                      (static_cast<long double>(a) * CLIPPED_SINE_DRIVE));
+        return clamp(v, -16384, 16384);
+    });
+}
+
+// The plain sine's factors stand in another order than the clipped one's.
+void render_sine(const LayerWave& l) {
+    render_drawn_harmonics(l, [&l](int i, float f, float a) {
+        return trunc_i32(std::sin(static_cast<long double>(i) * PI * f * music.harmonic /
+                                  (static_cast<long double>(music.slot_rate) * 0.5 / l.freq)) *
+                         (static_cast<long double>(a) * 16384.0));
+    });
 }
 
 void render_restarted_sine(const LayerWave& l) {
@@ -259,28 +277,6 @@ void render_restarted_sine(const LayerWave& l) {
         ++c;
         f = static_cast<float>(static_cast<long double>(f) + l.sweep);
         a = static_cast<float>(static_cast<long double>(a) + l.amp_slope);
-        breathe_after(i);
-    }
-}
-
-void render_sine(const LayerWave& l) {
-    float f = 1.0f;
-    float a = l.amp_slope > 0.0f ? 0.0f : 1.0f;
-    int c = 0;
-    for (int i = 0; i < music.slot_length && i < l.n; ++i) {
-        if (c > l.period && l.draws) {
-            music.harmonic = draw_harmonic(l.range);
-            c = 0;
-        }
-        if (l.random == 0.0f) music.harmonic = 1;
-        const int32_t v =
-            trunc_i32(std::sin(static_cast<long double>(i) * PI * f * music.harmonic /
-                               (static_cast<long double>(music.slot_rate) * 0.5 / l.freq)) *
-                      (static_cast<long double>(a) * 16384.0));
-        mix_into_buffer(i, v);
-        f = static_cast<float>(static_cast<long double>(f) + l.sweep);
-        a = static_cast<float>(static_cast<long double>(a) + l.amp_slope);
-        ++c;
         breathe_after(i);
     }
 }

@@ -65,12 +65,23 @@ TEST(SongBuilder, RefusesWhatBreaksTheSongsRules) {
         {"long", "phrase p x:64\npattern a\n    1 kick p p p\npattern b\n    1 kick p\n",
          "runs past row 127"},
         {"empty_instrument", "inst none 2 C-4\n", "instrument 2 has no sample"},
+        {"statement", "tune a\n", "unknown statement 'tune'"},
+        {"phrase", "pattern a\n    1 kick q\n", "unknown phrase 'q'"},
+        {"instrument", "phrase p x:8\npattern a\n    1 kick [snare] p\n", "unknown instrument '[snare]'"},
+        {"repeat", "phrase p x:8\npattern a\n    1 kick p*0\n", "bad modifier in 'p*0'"},
+        {"scale", "phrase p x:8\npattern a\n    1 kick p@41\n", "bad modifier in 'p@41'"},
+        {"range", "phrase p C-4:8\npattern a\n    1 kick p+96\n", "'p+96' leaves the note range"},
     };
     for (const Case& c : cases) {
         const BuilderRun r = build(c.name, score_with(c.patterns));
         EXPECT_NE(r.status, 0) << c.name;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << ": " << r.output;
     }
+    const BuilderRun indented = build("indented", "    1 kick\n" + score_with(""));
+    EXPECT_NE(indented.status, 0);
+    EXPECT_NE(indented.output.find("indented.score:1: indented line before any statement"),
+              std::string::npos)
+        << indented.output;
 }
 
 TEST(SongBuilder, SameScoreSameBytes) {

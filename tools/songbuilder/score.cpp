@@ -388,6 +388,39 @@ bool read_order_list(Reader& r, const Statement& st, Song& song) {
     return true;
 }
 
+// The text before a comment: # at the start of a line or after a blank (C#4
+// is a note).
+std::string without_comment(std::string text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1])))) {
+            text.erase(i);
+            break;
+        }
+    }
+    return text;
+}
+
+// The score's statements: a line at the margin starts one, indented lines
+// are its body; blank and comment lines go.
+bool read_statements(const std::string& path, std::istream& in, std::vector<Statement>& statements,
+                     std::string& error) {
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string text = without_comment(line);
+        if (words(text).empty()) continue;
+        if (!std::isspace(static_cast<unsigned char>(text[0]))) {
+            statements.push_back({{number, text}, {}});
+        } else if (statements.empty()) {
+            error = path + ":" + std::to_string(number) + ": indented line before any statement";
+            return false;
+        } else {
+            statements.back().body.push_back({number, text});
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool read_score(const std::string& path, Song& song, std::string& error) {
@@ -399,30 +432,7 @@ bool read_score(const std::string& path, Song& song, std::string& error) {
         return false;
     }
     std::vector<Statement> statements;
-    int number = 0;
-    for (std::string text; std::getline(in, text);) {
-        ++number;
-        // A comment starts with # at the start of a line or after a blank (C#4
-        // is a note).
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '#' &&
-                (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1])))) {
-                text.erase(i);
-                break;
-            }
-        }
-        if (words(text).empty()) continue;
-        if (std::isspace(static_cast<unsigned char>(text[0]))) {
-            if (statements.empty()) {
-                error =
-                    path + ":" + std::to_string(number) + ": indented line before any statement";
-                return false;
-            }
-            statements.back().body.push_back({number, text});
-        } else {
-            statements.push_back({{number, text}, {}});
-        }
-    }
+    if (!read_statements(path, in, statements, error)) return false;
     bool have_song = false;
     for (const Statement& st : statements) {
         const std::vector<std::string> head = words(st.head.text);

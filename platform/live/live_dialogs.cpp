@@ -84,14 +84,22 @@ const char* const credits = "Vantor 64k\n"
                             "\n"
                             "Thanks for watching!";
 
+// A window of fixed size in the screen's centre, as a dialog.
+GtkWidget* new_dialog_window(const char* title) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(window);
+    gtk_window_set_title(win, title);
+    gtk_window_set_resizable(win, FALSE);
+    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
+    return window;
+}
+
 void on_about(GtkButton*, gpointer) {
-    GtkWidget* about = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(about), "About");
-    gtk_window_set_resizable(GTK_WINDOW(about), FALSE);
+    GtkWidget* about = new_dialog_window("About");
     gtk_window_set_modal(GTK_WINDOW(about), TRUE);
     gtk_window_set_transient_for(GTK_WINDOW(about), GTK_WINDOW(options_window));
     gtk_window_set_position(GTK_WINDOW(about), GTK_WIN_POS_CENTER_ON_PARENT);
-    gtk_window_set_type_hint(GTK_WINDOW(about), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(about), TRUE);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
@@ -170,12 +178,7 @@ GtkWidget* build_sound_grid() {
 }
 
 void build_options_dialog(const LiveCommandLine& preset) {
-    options_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* win = GTK_WINDOW(options_window);
-    gtk_window_set_title(win, "Quandrel -> Vantor 64k");
-    gtk_window_set_resizable(win, FALSE);
-    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
+    options_window = new_dialog_window("Quandrel -> Vantor 64k");
     g_signal_connect(options_window, "delete-event", G_CALLBACK(on_options_delete), nullptr);
     g_signal_connect(options_window, "key-press-event", G_CALLBACK(on_options_key), nullptr);
 
@@ -286,13 +289,9 @@ bool live_options_dialog(const LiveCommandLine& preset) {
 
 bool open_progress_dialog() {
     if (!gtk_up) return false;
-    progress_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    progress_window = new_dialog_window("Please wait...");
     GtkWindow* win = GTK_WINDOW(progress_window);
-    gtk_window_set_title(win, "Please wait...");
-    gtk_window_set_resizable(win, FALSE);
     gtk_window_set_deletable(win, FALSE);
-    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
     g_signal_connect(progress_window, "delete-event", G_CALLBACK(refuse_delete), nullptr);
     progress_area = gtk_drawing_area_new();
     gtk_widget_set_size_request(progress_area, PROGRESS_CLIENT_W, PROGRESS_CLIENT_H);

@@ -51,7 +51,7 @@ const sound = {
   loadedReply: null,
   // A copy of the song, for the silent clock's.
   image: null,
-  // When the song was held still, while it is (soundPause).
+  // Since when the song has been held still (soundPause); 0 while it plays.
   heldAt: 0,
 };
 
@@ -100,7 +100,9 @@ const display = {
   fullscreen: false,
   // The window's picture in CSS pixels, [width, height] (fitScreen).
   windowSize: null,
+  // The show's picture is on the stage: from showStage to the show's end.
   showing: false,
+  // The browser's last paint and its refresh period as measured (afterFrame).
   lastPaint: 0,
   refreshMs: 1000 / 60,
 };

@@ -8,8 +8,9 @@
 // ?embed is for putting the show in another page's iframe (see README). Two
 // address options are for checks: ?clock=virtual runs the show on a
 // virtual clock, one frame period per frame as the capture tool does, so that
-// every frame is the same on every run; ?probe keeps what each presented frame
-// showed in window.vantorProbe for the browser test.
+// every frame is the same on every run; ?probe loads the browser test's probe
+// (probe.js), which keeps what each presented frame showed in
+// window.vantorProbe.
 //
 // The sound heard is placed on the performance clock from the context's own
 // time alone, less the latencies it reports where they are plausible (see
@@ -27,49 +28,109 @@ const probing = query.has('probe');
 // show with the default options, and the picture fills the frame.
 const embedded = query.has('embed');
 
-let options = -1;
-// START was pressed (or the poster clicked): the page no longer reloads.
-let started = false;
+// ---- The page's state: a structure a concern, each with its first values ----
 
-// Sound: the context is made by the START press, which lets it play.
-let audio = null;
-let workletLoaded = null;
-let node = null;
-let analyser = null;
-let soundReady = null;
-let loadedReply = null;
-const marks = { frame: [], position: [] };
-let heardIndex = 0;
+// The show: the options START took and the program that runs them.
+const show = {
+  options: -1,
+  // START was pressed (or the poster clicked): the page no longer reloads.
+  started: false,
+  // The program, once compiled: the page asks it for sizes while the show runs.
+  vantor: null,
+  // The program could not be loaded: the page says so, and START does nothing.
+  failed: false,
+};
+
+// Sound: the context is made by the START press, which lets it play; the song
+// plays in the worklet's node.
+const sound = {
+  context: null,
+  workletLoaded: null,
+  node: null,
+  // Answers the program's load of the song, once the worklet has it.
+  loadedReply: null,
+  // A copy of the song, for the silent clock's.
+  image: null,
+  // Since when the song has been held still (soundPause); 0 while it plays.
+  heldAt: 0,
+};
+
 // The clock: 'sound' follows the rows heard, 'silent' a song of the page's own
-// that nobody hears, on the performance clock. Each switch to the sound starts
-// a new epoch of row reports; older ones are dropped.
-let clock = 'sound';
-let epoch = 0;
-let epochStart = 0;
-let songPlaying = false;
-let songImage = null;
-let shownPosition = 0;
-let lastContextTime = -1;
-let lastContextMove = 0;
-let silentSong = null;
+// that nobody hears, on the performance clock. Each switch to the sound, and
+// each seek, starts a new epoch of row reports (startEpoch); older ones are
+// dropped.
+const clock = {
+  mode: 'sound',
+  epoch: 0,
+  epochStart: 0,
+  // The epoch's row reports (the context's frame at which each row began, and
+  // the row), and the last one heard.
+  marks: { frame: [], position: [] },
+  heardIndex: 0,
+  // The row on the screen.
+  shownPosition: 0,
+  // The context's time when it last moved on, and when (soundRuns); its time
+  // when the show went silent.
+  lastContextTime: -1,
+  lastContextMove: 0,
+  silentContextTime: 0,
+};
+function startEpoch(perf) {
+  Object.assign(clock, { epoch: clock.epoch + 1, epochStart: perf, marks: { frame: [], position: [] }, heardIndex: 0 });
+}
 
-// Display.
+// The context's time placed on the performance clock (readContext): the lead
+// of its line and the block it moves in, the context time last read, the
+// readings [performance time, context time less performance time] that may
+// still be the least behind within the window (oldest first; the first is),
+// and the context time's last jumps.
+const newLine = () => ({ lead: 0, block: 0, time: -1, ahead: [], jumps: [] });
+const contextLine = newLine();
+
+// The silent clock's song (silentPosition): the page's own library, loaded
+// only once the sound stops, and the song made with it.
+const silent = { library: null, loading: null, song: null };
+
+// The screen: the canvas and how its picture is fitted to the stage, and the
+// browser's paints, from which onScreen tells when a picture will show.
 const stage = $('stage');
 const screen = $('screen');
-let context2d = null;
-let fullscreenShow = false;
-let showing = false;
-let lastPaint = 0;
-let refreshMs = 1000 / 60;
-const events = [];
+const display = {
+  context2d: null,
+  fullscreen: false,
+  // The window's picture in CSS pixels, [width, height] (fitScreen).
+  windowSize: null,
+  // The show's picture is on the stage: from showStage to the show's end.
+  showing: false,
+  // The browser's last paint and its refresh period as measured (afterFrame).
+  lastPaint: 0,
+  refreshMs: 1000 / 60,
+};
+
+// The viewer's controls: the commands the program takes between frames, the
+// frames shown in the last second (the position display), the timeline's
+// buttons, and the touch screen's offer to end the show.
+const controls = {
+  events: [],
+  shownTimes: [],
+  pointerMoved: -Infinity,
+  timelineSteps: [],
+  runningStep: -1,
+  endOffer: 0,
+};
+
+// The program goes on in a task of its own (afterFrame).
 const yieldChannel = new MessageChannel();
 const yieldQueue = [];
 yieldChannel.port1.onmessage = () => { const wake = yieldQueue.shift(); if (wake) wake(); };
 const yieldNow = (wake) => { yieldQueue.push(wake); yieldChannel.port2.postMessage(0); };
 
-// What the test probe keeps.
-const probe = probing ? { frames: [], captureAt: new Set(), captures: {}, ended: false } : null;
-if (probe) window.vantorProbe = probe;
+// The moments the browser test's probe watches (probe.js fills these in with
+// ?probe); without it they do nothing.
+const watch = {
+  progress(open) {}, presented(pixels, w, h, number, position, ms, hashLow, hashHigh, step) {},
+  painted(t) {}, soundOpened() {}, idle() {}, ended() {}, failed(detail) {},
+};
 
 function choices() {
   const full = document.querySelector('input[name=mode]:checked').value === 'full';
@@ -88,8 +149,8 @@ const latency = (value, most) => (Number.isFinite(value) && value >= 0 && value 
 // sound graph locked: a read that meets the server's call for more sound
 // waits for ever, and the page freezes with the show. There it is not read.
 const outputLatencyUnsafe = 'mozInnerScreenX' in window && /Linux/.test(navigator.platform || '');
-const baseLatency = () => latency(audio.baseLatency, 0.5);
-const outputLatency = () => (outputLatencyUnsafe ? 0 : latency(audio.outputLatency, 1));
+const baseLatency = () => latency(sound.context.baseLatency, 0.5);
+const outputLatency = () => (outputLatencyUnsafe ? 0 : latency(sound.context.outputLatency, 1));
 
 // The context's time as seen from the page moves on in the blocks its device
 // asks for (a few milliseconds in Chromium, tens in Firefox and WebKitGTK):
@@ -107,13 +168,9 @@ const outputLatency = () => (outputLatencyUnsafe ? 0 : latency(audio.outputLaten
 const LINE_WINDOW_MS = 2000;
 const LINE_BREAK_S = 0.25;
 const JUMPS = 31;
-// Readings [performance time, context time less performance time] that may
-// still be the least behind within the window, oldest first; the first is.
-const ahead = [];
-const jumps = [];
-const contextLine = { lead: 0, block: 0, time: -1 };
 function readContext(now) {
-  const t = audio.currentTime;
+  const { ahead, jumps } = contextLine;
+  const t = sound.context.currentTime;
   if (t !== contextLine.time) {
     if (contextLine.time >= 0 && t > contextLine.time) {
       jumps.push(t - contextLine.time);
@@ -130,9 +187,7 @@ function readContext(now) {
   contextLine.lead = ahead[0][1];
 }
 function restartLine() {
-  ahead.length = jumps.length = 0;
-  contextLine.block = 0;
-  contextLine.time = -1;
+  Object.assign(contextLine, newLine());
 }
 
 // The time at which the sound leaving the context is heard, as context time
@@ -154,6 +209,7 @@ function heardContextTime(perf) {
 
 // The index of the last row report at or before a frame of the context.
 function markAt(frame, from) {
+  const marks = clock.marks;
   let i = from;
   while (i + 1 < marks.frame.length && marks.frame[i + 1] <= frame) ++i;
   return i;
@@ -164,50 +220,48 @@ function markAt(frame, from) {
 // send its first row report.
 const STALL_MS = 500;
 const GRACE_MS = 1000;
-let silentContextTime = 0;
 function soundRuns(perf) {
+  const audio = sound.context;
   if (!audio) return false;
   const t = audio.currentTime;
-  if (t !== lastContextTime) {
-    lastContextTime = t;
-    lastContextMove = perf;
+  if (t !== clock.lastContextTime) {
+    clock.lastContextTime = t;
+    clock.lastContextMove = perf;
   }
-  const moving = audio.state === 'running' && perf - lastContextMove < STALL_MS;
+  const moving = audio.state === 'running' && perf - clock.lastContextMove < STALL_MS;
   // Back to the sound only once it has really moved on (half a second of
   // context time), not on a context that stirs and stops again.
-  if (clock === 'silent') return moving && t - silentContextTime >= STALL_MS / 1000;
-  if (perf - epochStart < GRACE_MS) return true;
-  return moving && marks.frame.length > 0;
+  if (clock.mode === 'silent') return moving && t - clock.silentContextTime >= STALL_MS / 1000;
+  if (perf - clock.epochStart < GRACE_MS) return true;
+  return moving && clock.marks.frame.length > 0;
 }
 
 // Asks for the sound again; where it cannot start the promise may never settle.
 function resumeSound() {
+  const audio = sound.context;
   if (audio && audio.state !== 'running' && audio.state !== 'closed') audio.resume().catch(() => {});
 }
 
 function toSilent(perf) {
-  clock = 'silent';
-  silentContextTime = audio ? audio.currentTime : 0;
+  clock.mode = 'silent';
+  clock.silentContextTime = sound.context ? sound.context.currentTime : 0;
   $('silent').hidden = false;
   resumeSound();
   // The page's own library is loaded only now: while the bar grows it would
   // hold up the page, and where the sound plays it is never needed.
-  if (!silentLoading)
-    silentLoading = import('./libopenmpt.worklet.js').then((m) => m.default()).then((l) => { silentLibrary = l; },
-                                                                                    (e) => console.error(e));
+  if (!silent.loading)
+    silent.loading = import('./libopenmpt.worklet.js').then((m) => m.default()).then((l) => { silent.library = l; },
+                                                                                      (e) => console.error(e));
 }
 
 // The sound is back: the song's player jumps to the row on the screen, and
 // its reports count from then on.
 function toSound(perf) {
-  clock = 'sound';
-  epoch += 1;
-  epochStart = perf;
-  marks.frame.length = 0;
-  marks.position.length = 0;
-  heardIndex = 0;
+  clock.mode = 'sound';
+  startEpoch(perf);
   restartLine();
-  node.port.postMessage({ cmd: 'seek', epoch, order: shownPosition & 0xFFFF, row: shownPosition >>> 16 });
+  const shown = clock.shownPosition;
+  sound.node.port.postMessage({ cmd: 'seek', epoch: clock.epoch, order: shown & 0xFFFF, row: shown >>> 16 });
   freeSilentSong();
   $('silent').hidden = true;
 }
@@ -215,37 +269,37 @@ function toSound(perf) {
 // The row heard at a moment, or null before the song's first reported row is
 // heard.
 function heardPosition(perf) {
+  const marks = clock.marks;
   if (!marks.frame.length) return null;
-  const frame = heardContextTime(perf) * audio.sampleRate;
+  const frame = heardContextTime(perf) * sound.context.sampleRate;
   if (frame < marks.frame[0]) return null;
   // The position never runs backwards.
-  heardIndex = markAt(frame, heardIndex);
-  return marks.position[heardIndex];
+  clock.heardIndex = markAt(frame, clock.heardIndex);
+  return marks.position[clock.heardIndex];
 }
 
 // The silent clock: the same song, rendered by the page where nobody hears it,
 // in step with the performance clock from the row on the screen when the sound
 // stopped. Null until the page's own library has loaded.
 const SILENT_PIECE = 64;
-let silentLibrary = null;
-let silentLoading = null;
 function silentPosition(perf) {
-  const lib = silentLibrary;
-  if (!silentSong) {
-    if (!lib || !songImage) return null;
-    const bytes = new Uint8Array(songImage);
+  const lib = silent.library;
+  if (!silent.song) {
+    if (!lib || !sound.image) return null;
+    const bytes = new Uint8Array(sound.image);
     const copy = lib._malloc(bytes.length);
     if (!copy) return null;
     lib.HEAPU8.set(bytes, copy);
     const song = lib._openmpt_module_create_from_memory2(copy, bytes.length, 0, 0, 0, 0, 0, 0, 0);
     lib._free(copy);
     if (!song) return null;
+    const shown = clock.shownPosition;
     lib._openmpt_module_set_repeat_count(song, -1);
-    lib._openmpt_module_set_position_order_row(song, shownPosition & 0xFFFF, shownPosition >>> 16);
-    silentSong = { song, buffer: lib._malloc(SILENT_PIECE * 2), frame: 0, base: perf, position: shownPosition,
-                   rate: audio ? audio.sampleRate : 44100 };
+    lib._openmpt_module_set_position_order_row(song, shown & 0xFFFF, shown >>> 16);
+    silent.song = { song, buffer: lib._malloc(SILENT_PIECE * 2), frame: 0, base: perf, position: shown,
+                    rate: sound.context ? sound.context.sampleRate : 44100 };
   }
-  const s = silentSong;
+  const s = silent.song;
   const target = Math.floor((perf - s.base) * s.rate / 1000);
   while (s.frame < target) {
     const n = Math.min(SILENT_PIECE, target - s.frame);
@@ -258,10 +312,10 @@ function silentPosition(perf) {
   return s.position;
 }
 function freeSilentSong() {
-  if (!silentSong) return;
-  silentLibrary._openmpt_module_destroy(silentSong.song);
-  silentLibrary._free(silentSong.buffer);
-  silentSong = null;
+  if (!silent.song) return;
+  silent.library._openmpt_module_destroy(silent.song.song);
+  silent.library._free(silent.song.buffer);
+  silent.song = null;
 }
 
 // The picture being drawn now reaches the screen with the browser's next paint
@@ -270,62 +324,48 @@ function freeSilentSong() {
 // sound, not up to a whole refresh after it.
 function onScreen() {
   const now = performance.now();
-  if (!showing || lastPaint === 0) return now;
-  let t = lastPaint + refreshMs;
-  while (t < now) t += refreshMs;
-  return t + refreshMs / 2;
+  if (!display.showing || display.lastPaint === 0) return now;
+  let t = display.lastPaint + display.refreshMs;
+  while (t < now) t += display.refreshMs;
+  return t + display.refreshMs / 2;
 }
 
 const page = {
-  options: () => options,
+  options: () => show.options,
 
   progressOpen() {
     stage.hidden = false;
     $('progress').hidden = false;
-    if (probe) probe.beat();
+    watch.progress(true);
   },
   progressBar(width) {
     $('progress').querySelector('.bar').style.width = Math.max(0, Math.min(width, 285)) + 'px';
   },
   progressClose() {
     $('progress').hidden = true;
-    if (probe) clearInterval(probe.beating);
+    watch.progress(false);
   },
 
   showStage(full, w, h, cssW, cssH) {
     screen.width = w;
     screen.height = h;
-    context2d = screen.getContext('2d', { alpha: false });
+    const context2d = screen.getContext('2d', { alpha: false });
     if (!context2d) return false;
     context2d.imageSmoothingEnabled = false;
-    fullscreenShow = full;
-    windowSize = [cssW, cssH];
+    display.context2d = context2d;
+    display.fullscreen = full;
+    display.windowSize = [cssW, cssH];
     fitScreen();
     addEventListener('resize', fitScreen);
     screen.hidden = false;
-    showing = true;
+    display.showing = true;
     return true;
   },
 
   present(pixels, w, h, number, position, ms, hashLow, hashHigh, step) {
-    context2d.putImageData(new ImageData(pixels, w, h), 0, 0);
+    display.context2d.putImageData(new ImageData(pixels, w, h), 0, 0);
     controlsFrame();
-    if (!probe) return;
-    const hash = hashHigh.toString(16).padStart(8, '0') + hashLow.toString(16).padStart(8, '0');
-    const frame = { n: number, position, ms, step, hash, put: performance.now(), shown: 0 };
-    probe.frames.push(frame);
-    if (probe.captureAt.has(number)) {
-      const back = context2d.getImageData(0, 0, w, h).data;
-      let same = back.length === pixels.length;
-      for (let i = 0; same && i < back.length; ++i) same = back[i] === pixels[i];
-      const rgb = new Uint8Array(w * h * 3);
-      for (let i = 0, j = 0; i < back.length; i += 4, j += 3) {
-        rgb[j] = back[i]; rgb[j + 1] = back[i + 1]; rgb[j + 2] = back[i + 2];
-      }
-      let text = '';
-      for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
-      probe.captures[number] = { width: w, height: h, rgb: btoa(text), same, position, hash: frame.hash };
-    }
+    watch.presented(pixels, w, h, number, position, ms, hashLow, hashHigh, step);
   },
 
   afterFrame(fast, wake) {
@@ -334,16 +374,17 @@ const page = {
       return;
     }
     requestAnimationFrame((t) => {
+      const lastPaint = display.lastPaint;
       if (lastPaint > 0 && t - lastPaint > 4 && t - lastPaint < 50)
-        refreshMs += (t - lastPaint - refreshMs) * 0.05;
-      lastPaint = t;
-      if (probe) notePaint(t);
+        display.refreshMs += (t - lastPaint - display.refreshMs) * 0.05;
+      display.lastPaint = t;
+      watch.painted(t);
       // The program goes on after the paint of this frame, not inside it.
       yieldNow(wake);
     });
   },
 
-  nextEvent: () => events.length ? events.shift() : EVENT.NONE,
+  nextEvent: () => controls.events.length ? controls.events.shift() : EVENT.NONE,
 
   message(text, caption, warning) {
     const box = $('message');
@@ -352,43 +393,43 @@ const page = {
     box.hidden = false;
     box.querySelector('button').onclick = () => {
       box.hidden = true;
-      if (!showing && stage.hidden) $('ended').hidden = false;
+      if (!display.showing && stage.hidden) $('ended').hidden = false;
     };
   },
 
   showEnd() {
-    showing = false;
+    display.showing = false;
     $('end').hidden = true;
     exitFullscreen();
     stage.hidden = true;
     // A start-up failure's message box is answered first.
     $('ended').hidden = !$('message').hidden;
-    if (probe) probe.ended = true;
+    watch.ended();
   },
 
   async soundOpen(rate, channels) {
     try {
-      await workletLoaded;
-      node = new AudioWorkletNode(audio, 'vantor-song', {
+      await sound.workletLoaded;
+      const node = new AudioWorkletNode(sound.context, 'vantor-song', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels],
         processorOptions: { channels },
       });
-      soundReady = new Promise((resolve) => { node.port.onmessage = (e) => {
+      sound.node = node;
+      const ready = new Promise((resolve) => { node.port.onmessage = (e) => {
         const m = e.data;
         if (m.cmd === 'ready') resolve(!m.error);
-        else if (m.cmd === 'loaded' && loadedReply) loadedReply(m.ok);
-        else if (m.cmd === 'marks' && m.epoch === epoch) {
+        else if (m.cmd === 'loaded' && sound.loadedReply) sound.loadedReply(m.ok);
+        else if (m.cmd === 'marks' && m.epoch === clock.epoch) {
+          const marks = clock.marks;
           for (let i = 0; i < m.marks.length; i += 2) {
             marks.frame.push(m.marks[i]);
             marks.position.push(m.marks[i + 1]);
           }
         }
       }; });
-      analyser = audio.createAnalyser();
-      analyser.fftSize = 2048;
-      node.connect(audio.destination);
-      node.connect(analyser);
-      return await soundReady;
+      node.connect(sound.context.destination);
+      watch.soundOpened();
+      return await ready;
     } catch (e) {
       console.error(e);
       return false;
@@ -396,37 +437,35 @@ const page = {
   },
   soundLoad(image) {
     // A copy stays here for the silent clock's song.
-    songImage = image.slice(0);
+    sound.image = image.slice(0);
     return new Promise((resolve) => {
-      loadedReply = resolve;
-      node.port.postMessage({ cmd: 'load', image }, [image]);
+      sound.loadedReply = resolve;
+      sound.node.port.postMessage({ cmd: 'load', image }, [image]);
     });
   },
   soundStart() {
     resumeSound();
   },
   soundPlay() {
-    node.port.postMessage({ cmd: 'play' });
-    songPlaying = true;
-    epochStart = performance.now();
+    sound.node.port.postMessage({ cmd: 'play' });
+    clock.epochStart = performance.now();
   },
   soundPosition() {
     const perf = performance.now();
     const sounding = soundRuns(perf);
-    if (clock === 'sound' && !sounding) toSilent(perf);
-    else if (clock === 'silent' && sounding) toSound(perf);
-    const position = clock === 'silent' ? silentPosition(onScreen()) : heardPosition(onScreen());
-    if (position !== null) shownPosition = position;
-    return shownPosition;
+    if (clock.mode === 'sound' && !sounding) toSilent(perf);
+    else if (clock.mode === 'silent' && sounding) toSound(perf);
+    const position = clock.mode === 'silent' ? silentPosition(onScreen()) : heardPosition(onScreen());
+    if (position !== null) clock.shownPosition = position;
+    return clock.shownPosition;
   },
   soundFree() {
-    songPlaying = false;
     freeSilentSong();
-    if (node) {
-      node.port.postMessage({ cmd: 'free' });
-      node.disconnect();
+    if (sound.node) {
+      sound.node.port.postMessage({ cmd: 'free' });
+      sound.node.disconnect();
     }
-    if (audio) audio.close().catch(() => {});
+    if (sound.context) sound.context.close().catch(() => {});
   },
 };
 
@@ -434,60 +473,14 @@ const page = {
 // largest whole factor that fits), asked of the program itself. A window's
 // picture keeps its size where it fits, and on a smaller screen (a phone)
 // takes the same rule. Both follow the screen as it turns.
-let windowSize = null;
 function fitScreen() {
-  const [w, h] = windowSize;
-  const size = fullscreenShow ? vantor._web_fullscreen_size(stage.clientWidth, stage.clientHeight)
+  const [w, h] = display.windowSize;
+  const vantor = show.vantor;
+  const size = display.fullscreen ? vantor._web_fullscreen_size(stage.clientWidth, stage.clientHeight)
     : !embedded && w <= stage.clientWidth && h <= stage.clientHeight ? (w << 16) | h
       : vantor._web_fit_size(stage.clientWidth, stage.clientHeight, w, h);
   screen.style.width = (size >>> 16) + 'px';
   screen.style.height = (size & 0xFFFF) + 'px';
-}
-
-// The probe: when each frame reached the screen, which row was heard then, and
-// for each new row on the screen how long after its sound it came.
-function notePaint(t) {
-  const frames = probe.frames;
-  for (let i = frames.length - 1; i >= 0 && frames[i].shown === 0; --i) {
-    const f = frames[i];
-    f.shown = t;
-    f.clock = clock;
-    if (!audio || clock !== 'sound' || !marks.frame.length || f.position < 0) continue;
-    const heard = heardContextTime(t);
-    f.heardFrame = heard * audio.sampleRate;
-    const k = markAt(f.heardFrame, 0);
-    f.heardPosition = f.heardFrame >= marks.frame[0] ? marks.position[k] : 0;
-    // The first report of this frame's row, on the performance clock.
-    let m = marks.position.lastIndexOf(f.position);
-    while (m > 0 && marks.position[m - 1] === f.position) --m;
-    if (m >= 0) f.rowHeardAt = t + (marks.frame[m] / audio.sampleRate - heard) * 1000;
-  }
-}
-if (probe) {
-  probe.level = () => {
-    if (!analyser) return 0;
-    const data = new Float32Array(analyser.fftSize);
-    analyser.getFloatTimeDomainData(data);
-    let sum = 0;
-    for (const v of data) sum += v * v;
-    return Math.sqrt(sum / data.length);
-  };
-  // The latencies the page took (none it did not read).
-  probe.latencies = () => audio ? { base: baseLatency(), output: outputLatency(), read: !outputLatencyUnsafe,
-                                    block: contextLine.block, rate: audio.sampleRate } : null;
-  probe.clock = () => clock;
-  // The longest the page went without running a task of its own while the
-  // bar grew: how long a click or key would have waited.
-  probe.longestGapMs = 0;
-  probe.beat = () => {
-    let last = performance.now();
-    probe.beating = setInterval(() => {
-      const now = performance.now();
-      probe.longestGapMs = Math.max(probe.longestGapMs, now - last);
-      last = now;
-    }, 20);
-  };
-  probe.context = () => audio && { state: audio.state, time: audio.currentTime, marks: marks.frame.length };
 }
 
 // ---- The viewer's controls: the keys, the position display, the timeline ----
@@ -508,24 +501,25 @@ const CONTROL_KEYS = {
   I: { event: EVENT.TOGGLE_POSITION, repeats: false },
 };
 addEventListener('keydown', (e) => {
-  if (!showing || e.ctrlKey || e.altKey || e.metaKey) return;
+  if (!display.showing || e.ctrlKey || e.altKey || e.metaKey) return;
   const key = CONTROL_KEYS[e.key];
   if (!key) return;
   // Space and Enter on a focused button are that button's.
   if (e.key === ' ' && e.target instanceof HTMLButtonElement) return;
   e.preventDefault();
-  if (!e.repeat || key.repeats) events.push(key.event);
+  if (!e.repeat || key.repeats) controls.events.push(key.event);
 });
 
 // The frames shown in the last second, for the position display.
-const shownTimes = [];
 function measuredFps(now) {
+  const shownTimes = controls.shownTimes;
   while (shownTimes.length && now - shownTimes[0] > 1000) shownTimes.shift();
   return shownTimes.length;
 }
 
 const place = $('place');
 function updatePlace() {
+  const vantor = show.vantor;
   const text = vantor ? vantor.UTF8ToString(vantor._web_place(measuredFps(performance.now()))) : '';
   if (place.textContent !== text) place.textContent = text;
   place.hidden = text === '';
@@ -536,11 +530,9 @@ function updatePlace() {
 // and while the focus is on it.
 const timelineBar = $('timeline');
 const TIMELINE_SHOWS_MS = 2000;
-let pointerMoved = -Infinity;
-let timelineSteps = [];
-let runningStep = -1;
 function makeTimeline() {
-  if (timelineSteps.length || !vantor) return;
+  const vantor = show.vantor;
+  if (controls.timelineSteps.length || !vantor) return;
   const list = timelineBar.querySelector('ol');
   for (let n = 1; n <= vantor._web_step_count(); ++n) {
     const name = vantor.UTF8ToString(vantor._web_step_name(n));
@@ -551,83 +543,75 @@ function makeTimeline() {
     button.title = `Step ${n}: ${name}`;
     button.setAttribute('aria-label', `Step ${n}: ${name}`);
     button.addEventListener('click', (e) => {
-      if (showing) events.push(EVENT.JUMP + n);
+      if (display.showing) controls.events.push(EVENT.JUMP + n);
       // Clicked, it keeps no focus: Space goes on pausing the show.
       if (e.detail > 0) button.blur();
     });
     item.append(button);
     list.append(item);
-    timelineSteps.push(button);
+    controls.timelineSteps.push(button);
   }
 }
 function updateTimeline(paused) {
   makeTimeline();
-  const step = vantor ? vantor._web_current_step() : 0;
-  if (step !== runningStep) {
-    runningStep = step;
-    timelineSteps.forEach((b, k) => {
+  const step = show.vantor ? show.vantor._web_current_step() : 0;
+  if (step !== controls.runningStep) {
+    controls.runningStep = step;
+    controls.timelineSteps.forEach((b, k) => {
       if (k + 1 === step) b.setAttribute('aria-current', 'step');
       else b.removeAttribute('aria-current');
     });
   }
-  const shown = showing && step > 0 &&
-    (paused || performance.now() - pointerMoved < TIMELINE_SHOWS_MS || timelineBar.contains(document.activeElement));
+  const shown = display.showing && step > 0 &&
+    (paused || performance.now() - controls.pointerMoved < TIMELINE_SHOWS_MS || timelineBar.contains(document.activeElement));
   timelineBar.classList.toggle('shown', shown);
   $('touch-pause').textContent = paused ? 'Resume' : 'Pause';
 }
-stage.addEventListener('pointermove', () => { pointerMoved = performance.now(); });
+stage.addEventListener('pointermove', () => { controls.pointerMoved = performance.now(); });
 
 // Each frame presented, and each turn while paused.
+const programPaused = () => !!(show.vantor && show.vantor._web_paused());
 function controlsFrame() {
-  shownTimes.push(performance.now());
+  controls.shownTimes.push(performance.now());
   updatePlace();
-  updateTimeline(!!(vantor && vantor._web_paused()));
+  updateTimeline(programPaused());
 }
 page.idle = () => {
   updatePlace();
-  updateTimeline(!!(vantor && vantor._web_paused()));
-  if (probe) probe.idles += 1;
+  updateTimeline(programPaused());
+  watch.idle();
 };
 
 // The song held still and put at another row: the rows reported after a seek
 // start a new epoch, and until the first is heard the show gets the row it
 // asked for, never one from before.
-let soundHeldAt = 0;
 page.soundPause = (paused) => {
-  if (node) node.port.postMessage({ cmd: 'pause', paused });
+  if (sound.node) sound.node.port.postMessage({ cmd: 'pause', paused });
   const now = performance.now();
-  if (paused) soundHeldAt = now;
-  else if (soundHeldAt && silentSong) silentSong.base += now - soundHeldAt;
-  if (!paused) soundHeldAt = 0;
+  if (paused) sound.heldAt = now;
+  else if (sound.heldAt && silent.song) silent.song.base += now - sound.heldAt;
+  if (!paused) sound.heldAt = 0;
 };
 page.soundSeek = (order, row) => {
-  shownPosition = (order & 0xFFFF | (row & 0xFFFF) << 16) >>> 0;
+  clock.shownPosition = (order & 0xFFFF | (row & 0xFFFF) << 16) >>> 0;
   freeSilentSong(); // made again from the new row
-  if (!node) return;
-  epoch += 1;
-  epochStart = performance.now();
-  marks.frame.length = 0;
-  marks.position.length = 0;
-  heardIndex = 0;
-  node.port.postMessage({ cmd: 'seek', epoch, order, row });
+  if (!sound.node) return;
+  startEpoch(performance.now());
+  sound.node.port.postMessage({ cmd: 'seek', epoch: clock.epoch, order, row });
 };
 
 // Touch: the tap's menu (below) also pauses and goes to the scene before or
 // after.
-$('touch-pause').addEventListener('click', () => { if (showing) events.push(EVENT.TOGGLE_PAUSE); });
-$('touch-previous').addEventListener('click', () => { if (showing) events.push(EVENT.PREVIOUS_STEP); });
-$('touch-next').addEventListener('click', () => { if (showing) events.push(EVENT.NEXT_STEP); });
-if (probe) {
-  probe.idles = 0;
-  probe.paused = () => !!(vantor && vantor._web_paused());
-}
+$('touch-pause').addEventListener('click', () => { if (display.showing) controls.events.push(EVENT.TOGGLE_PAUSE); });
+$('touch-previous').addEventListener('click', () => { if (display.showing) controls.events.push(EVENT.PREVIOUS_STEP); });
+$('touch-next').addEventListener('click', () => { if (display.showing) controls.events.push(EVENT.NEXT_STEP); });
 
 addEventListener('keydown', (e) => {
   if (e.key !== 'Escape') return;
-  if (!stage.hidden) { events.push(EVENT.ESCAPE_DOWN); e.preventDefault(); }
+  if (!stage.hidden) { controls.events.push(EVENT.ESCAPE_DOWN); e.preventDefault(); }
 });
 addEventListener('keyup', (e) => {
-  if (e.key === 'Escape' && !stage.hidden) events.push(EVENT.ESCAPE_UP);
+  if (e.key === 'Escape' && !stage.hidden) controls.events.push(EVENT.ESCAPE_UP);
 });
 // Full screen where the browser has it (some only under a prefix, some, as
 // on phones, not for a page's elements at all: there the stage still covers
@@ -652,30 +636,36 @@ function exitFullscreen() {
 // Leaving full screen (the browser takes Escape for that itself) or leaving
 // the page ends the show, as closing the window does on the desktop.
 const fullscreenChanged = () => {
-  if (fullscreenShow && showing && !fullscreenElement()) events.push(EVENT.LEFT_SHOW);
+  if (display.fullscreen && display.showing && !fullscreenElement()) controls.events.push(EVENT.LEFT_SHOW);
 };
 document.addEventListener('fullscreenchange', fullscreenChanged);
 document.addEventListener('webkitfullscreenchange', fullscreenChanged);
 // A tap, click or key while the show runs silently asks for the sound again
 // (browsers let sound start from such a gesture).
 for (const type of ['pointerdown', 'keydown', 'touchend'])
-  addEventListener(type, () => { if (clock === 'silent') resumeSound(); }, true);
-addEventListener('pagehide', () => events.push(EVENT.LEFT_SHOW));
+  addEventListener(type, () => { if (clock.mode === 'silent') resumeSound(); }, true);
+addEventListener('pagehide', () => controls.events.push(EVENT.LEFT_SHOW));
 // A touch screen has no Escape key, and a phone's browser may give the page no
 // full screen to leave: a tap on the show offers a button that ends it, for a
 // few seconds.
-let endOffer = 0;
 stage.addEventListener('pointerup', (e) => {
-  if (e.pointerType !== 'touch' || !showing || e.target.closest('button')) return;
+  if (e.pointerType !== 'touch' || !display.showing || e.target.closest('button')) return;
   $('end').hidden = false;
   $('touch-menu').hidden = false;
-  clearTimeout(endOffer);
-  endOffer = setTimeout(() => { $('end').hidden = true; $('touch-menu').hidden = true; }, 4000);
+  clearTimeout(controls.endOffer);
+  controls.endOffer = setTimeout(() => { $('end').hidden = true; $('touch-menu').hidden = true; }, 4000);
 });
 $('end').addEventListener('click', () => {
   $('end').hidden = true;
-  if (showing) events.push(EVENT.LEFT_SHOW);
+  if (display.showing) controls.events.push(EVENT.LEFT_SHOW);
 });
+
+// ?probe: the browser test's probe, loaded before the options show and the
+// program is fetched, so that it sees all of both (its hooks are in watch).
+const probeLoaded = probing ? import('./probe.js').then((m) => m.attach(watch, {
+  show, sound, clock, contextLine, display,
+  heardContextTime, markAt, baseLatency, outputLatency, outputLatencyUnsafe,
+})) : null;
 
 // The program is compiled while the options are shown. On the virtual clock
 // the song is rendered by the program itself, in step with the clock, with a
@@ -695,6 +685,7 @@ const painted = new Promise((resolve) => {
   setTimeout(resolve, 200);
 });
 const program = (async () => {
+  if (probeLoaded) await probeLoaded;
   const missing = lacking();
   if (missing) throw new Error(missing);
   await painted;
@@ -709,10 +700,7 @@ const program = (async () => {
     onAbort: (what) => loadFailed(what),
   });
 })();
-// The program, once compiled: the page asks it for sizes while the show runs.
-let vantor = null;
-let failed = false;
-program.then((m) => { vantor = m; }, (e) => loadFailed(e));
+program.then((m) => { show.vantor = m; }, (e) => loadFailed(e));
 
 // One clear message, in the page's own box, instead of a blank page: which
 // file is missing if one is, else what the browser said.
@@ -728,9 +716,9 @@ async function missingFile() {
   return null;
 }
 async function loadFailed(what) {
-  if (failed) return;
-  failed = true;
-  showing = false;
+  if (show.failed) return;
+  show.failed = true;
+  display.showing = false;
   exitFullscreen();
   stage.hidden = true;
   $('options').hidden = true;
@@ -741,28 +729,28 @@ async function loadFailed(what) {
     .replace(/^(Aborted\(|RuntimeError: |Error: )+/, '').replace(/\)$/, '').replace(/\. Build with .*$/, '');
   if (detail.length > 160) detail = detail.slice(0, 157) + '...';
   if (!lacking()) detail = (await missingFile()) || `A file of the show is damaged: ${detail}`;
-  if (probe) probe.loadFailed = detail;
+  watch.failed(detail);
   $('ended').querySelector('p').innerHTML = 'The show could not be loaded. <a href="">Try again</a>';
   page.message(`The show could not be loaded.\n\n${detail}\n\nReload the page to try again.`, 'Vantor 64k', true);
 }
 
 function start() {
-  started = true;
-  options = choices();
+  show.started = true;
+  show.options = choices();
   $('options').hidden = true;
   closeAbout();
   $('poster').hidden = true;
   $('flash-notice').hidden = true;
   if (!virtualClock) {
-    audio = new AudioContext({ sampleRate: chosenRate(options), latencyHint: 'interactive' });
-    workletLoaded = audio.audioWorklet.addModule('sound.worklet.js');
-    workletLoaded.catch((e) => console.error(e));
+    sound.context = new AudioContext({ sampleRate: chosenRate(show.options), latencyHint: 'interactive' });
+    sound.workletLoaded = sound.context.audioWorklet.addModule('sound.worklet.js');
+    sound.workletLoaded.catch((e) => console.error(e));
     // Started now, inside the press: WebKit lets a context start only from a
     // gesture, and when the worklet loaded late on a busy machine the context
     // started later stayed suspended, and the show ran silently.
     resumeSound();
   }
-  const full = (options & OPTION.FULL_SCREEN) !== 0;
+  const full = (show.options & OPTION.FULL_SCREEN) !== 0;
   stage.classList.toggle('full', full);
   stage.classList.toggle('windowed', !full);
   stage.hidden = false;
@@ -787,7 +775,7 @@ function init() {
   windowed.addEventListener('change', mode);
   full.addEventListener('change', mode);
   mode();
-  $('start').addEventListener('click', () => { if (!failed) start(); });
+  $('start').addEventListener('click', () => { if (!show.failed) start(); });
   $('version').textContent = `Version ${VERSION}`;
   $('about').addEventListener('click', openAbout);
   $('about-box').querySelector('.close').addEventListener('click', closeAbout);
@@ -795,11 +783,11 @@ function init() {
   // browser would otherwise move on to its own bars).
   $('about-box').addEventListener('keydown', (e) => {
     if (e.key !== 'Tab') return;
-    const controls = [...$('about-box').querySelectorAll('button, a[href], input, select, textarea')];
-    const at = controls.indexOf(document.activeElement);
-    const next = (at + (e.shiftKey ? controls.length - 1 : 1)) % controls.length;
+    const focusable = [...$('about-box').querySelectorAll('button, a[href], input, select, textarea')];
+    const at = focusable.indexOf(document.activeElement);
+    const next = (at + (e.shiftKey ? focusable.length - 1 : 1)) % focusable.length;
     e.preventDefault();
-    controls[at < 0 ? 0 : next].focus();
+    focusable[at < 0 ? 0 : next].focus();
   });
   // Enter and Escape do nothing here: there is no default button.
   $('options').addEventListener('keydown', (e) => {
@@ -808,7 +796,7 @@ function init() {
   $('flash-notice').hidden = false;
   if (embedded) {
     document.body.classList.add('embed');
-    $('poster').addEventListener('click', () => { if (!failed) start(); });
+    $('poster').addEventListener('click', () => { if (!show.failed) start(); });
     $('poster').querySelector('img').addEventListener('error', (e) => { e.target.hidden = true; });
     $('poster').hidden = false;
     return;
@@ -826,7 +814,7 @@ function openAbout() {
 function closeAbout() {
   if ($('about-box').open) $('about-box').close();
 }
-$('about-box').addEventListener('close', () => { if (!started) $('about').focus(); });
+$('about-box').addEventListener('close', () => { if (!show.started) $('about').focus(); });
 
 // The page offline: sw.js keeps this build's files and serves them on later
 // visits (see there). Not inside another site's frame, and not where the
@@ -842,8 +830,8 @@ function keepOffline() {
   // visit waits for the next.
   if (workers.controller) {
     workers.getRegistration().then((registration) => {
-      if (!registration || !registration.waiting || started) return;
-      workers.addEventListener('controllerchange', () => { if (!started) location.reload(); });
+      if (!registration || !registration.waiting || show.started) return;
+      workers.addEventListener('controllerchange', () => { if (!show.started) location.reload(); });
       registration.waiting.postMessage('take-over-if-alone');
     }, () => {});
   }
@@ -851,4 +839,5 @@ function keepOffline() {
   // must not hold up the page's own loads.
   program.catch(() => {}).then(() => workers.register('sw.js')).catch(() => { /* refused: the network serves the page */ });
 }
-init();
+if (probeLoaded) probeLoaded.then(init);
+else init();

@@ -22,9 +22,10 @@
 //   8. in Chromium, an output timestamp and latencies that lie: the page does
 //      not read the one nor take the others, and the show still follows the
 //      sound;
-//   9. the page around the show: the flash notice beside the options, About
-//      modal (the options inert, the focus kept, Escape and its button), the
-//      manifest and its icons, the share tags; in Chromium, installable;
+//   9. the page around the show, as a visitor opens it (no probe fetched):
+//      the flash notice beside the options, About modal (the options inert,
+//      the focus kept, Escape and its button), the manifest and its icons, the
+//      share tags; in Chromium, installable;
 //   a. offline: after a first visit the server stops, and the page and the
 //      show come from the service worker's copy; in Chromium and Firefox, a
 //      browser without workers or refusing them gets the page from the network;
@@ -709,9 +710,13 @@ try {
     }
   }
 
-  // 9. Around the show: the flash notice, About, the manifest, the share tags.
+  // 9. Around the show: the flash notice, About, the manifest, the share tags;
+  // the page as a visitor opens it, without the browser test's probe.
   if (parts.includes('9')) {
-    const page = await openPage('probe');
+    const page = await openPage('');
+    check(await page.evaluate(() => !('vantorProbe' in window) && !performance.getEntriesByType('resource')
+      .some((e) => /^probe\.[0-9a-f]{8}\.js$/.test(new URL(e.name).pathname.split('/').pop()))),
+          'without ?probe the page neither fetches nor sets up the probe');
     const notice = await page.evaluate(() => {
       const n = document.querySelector('#flash-notice');
       const box = n.getBoundingClientRect(), options = document.querySelector('#options').getBoundingClientRect();

@@ -117,6 +117,8 @@ const controls = {
   timelineSteps: [],
   runningStep: -1,
   endOffer: 0,
+  // The button the last press began on (pressedHere).
+  pressed: null,
 };
 
 // The program goes on in a task of its own (afterFrame).
@@ -600,11 +602,18 @@ page.soundSeek = (order, row) => {
   sound.node.port.postMessage({ cmd: 'seek', epoch: clock.epoch, order, row });
 };
 
+// A phone's browser may send a tap's click after its pointerup has shown the
+// tap's buttons, and hit-test it anew: it would land on the button now under
+// the finger (Pause, in the middle). The tap's buttons take a click only from
+// a press that began on them, or from the keyboard (a click without detail).
+addEventListener('pointerdown', (e) => { controls.pressed = e.target.closest ? e.target.closest('button') : null; }, true);
+const pressedHere = (e) => e.detail === 0 || controls.pressed === e.currentTarget;
+
 // Touch: the tap's menu (below) also pauses and goes to the scene before or
 // after.
-$('touch-pause').addEventListener('click', () => { if (display.showing) controls.events.push(EVENT.TOGGLE_PAUSE); });
-$('touch-previous').addEventListener('click', () => { if (display.showing) controls.events.push(EVENT.PREVIOUS_STEP); });
-$('touch-next').addEventListener('click', () => { if (display.showing) controls.events.push(EVENT.NEXT_STEP); });
+for (const [id, command] of [['touch-pause', EVENT.TOGGLE_PAUSE], ['touch-previous', EVENT.PREVIOUS_STEP],
+                             ['touch-next', EVENT.NEXT_STEP]])
+  $(id).addEventListener('click', (e) => { if (display.showing && pressedHere(e)) controls.events.push(command); });
 
 addEventListener('keydown', (e) => {
   if (e.key !== 'Escape') return;
@@ -655,7 +664,8 @@ stage.addEventListener('pointerup', (e) => {
   clearTimeout(controls.endOffer);
   controls.endOffer = setTimeout(() => { $('end').hidden = true; $('touch-menu').hidden = true; }, 4000);
 });
-$('end').addEventListener('click', () => {
+$('end').addEventListener('click', (e) => {
+  if (!pressedHere(e)) return;
   $('end').hidden = true;
   if (display.showing) controls.events.push(EVENT.LEFT_SHOW);
 });

@@ -635,6 +635,19 @@ try {
         [...document.querySelectorAll('#touch-menu button')].map((b) => b.textContent).join(', ')) ===
         'Previous scene, Pause, Next scene', 'the tap also offers the previous scene, pause and the next scene');
       await page.screenshot(path.join(out, 'phone-end.png'));
+      // A phone may hit-test a tap's click anew once its pointerup has shown
+      // the buttons (seen here as the show paused by the tap that offered
+      // Pause): such a click, on a button no press began on, does nothing;
+      // two frames later the show still runs and the offer stands.
+      const shown = await page.evaluate(() => {
+        for (const id of ['#touch-pause', '#end'])
+          document.querySelector(id).dispatchEvent(new MouseEvent('click', { bubbles: true, detail: 1 }));
+        return vantorProbe.frames.length;
+      });
+      await waitFor(() => page.evaluate((n) => vantorProbe.frames.length > n || vantorProbe.ended, shown + 2), 10,
+                    'two frames after clicks on the tap\'s buttons that no press began on');
+      check(await page.evaluate(() => !vantorProbe.ended && !vantorProbe.paused()) && await visible(page, '#end'),
+            'a click on the tap\'s buttons that no press began on (a tap\'s, hit-tested anew) presses none');
       await page.click('#end');
       await waitFor(() => page.evaluate(() => vantorProbe.ended), 5, 'the end after a tap on "End the show"');
       const n = await page.evaluate(() => vantorProbe.frames.length);

@@ -351,7 +351,11 @@ const page = {
   showStage(full, w, h, cssW, cssH) {
     screen.width = w;
     screen.height = h;
-    const context2d = screen.getContext('2d', { alpha: false });
+    // A canvas in the browser's memory, not on its graphics processor: every
+    // picture is written whole from the program's memory, and WebKitGTK's
+    // accelerated canvas (Skia on GL) corrupts its web process now and then
+    // under such uploads (tests/browser/webkit_crash/README.md).
+    const context2d = screen.getContext('2d', { alpha: false, willReadFrequently: true });
     if (!context2d) return false;
     context2d.imageSmoothingEnabled = false;
     display.context2d = context2d;

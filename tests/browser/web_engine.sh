@@ -22,37 +22,21 @@ if [ "$engine" = webkit ]; then
   source "$here/../e2e/xserver.sh"
   start_xvfb 1280x1024
   # WebKitGTK paints through Skia on the GPU, here Mesa's software
-  # rasterizer. Its web process crashed less often with Skia's CPU painting
-  # (4 of 22 browser sessions, against 4 of 10), though not never.
+  # rasterizer; Skia's CPU painting is lighter on a busy machine. (Its web
+  # process also crashed less often so, 4 of 22 sessions against 4 of 10,
+  # before the page's canvas was kept off the GPU.)
   export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
 fi
 export WEB_ENGINE=$engine
 status=0
-# show PARTS FOLDER: web_show.mjs with those parts. WebKitGTK's web process
-# now and then crashes under the page with its heap corrupted (glibc:
-# "malloc(): unaligned tcache chunk detected", "malloc_consolidate(): unaligned
-# fastbin chunk detected"; MiniBrowser: "WebProcess CRASHED"; its driver:
-# "page crash or hang"), more often on a busy machine: here in 7 of 32
-# sessions of the whole show on the virtual clock beside other work, at any
-# point of it. Nothing the page does was found to keep it away: it crashed
-# with the pictures put from the program's memory, from a copy or through one
-# kept ImageData, without memory growth, with a build without WebAssembly's
-# vectors and without JavaScriptCore's optimizing tier (1 of 3 sessions), so
-# the virtual clock runs with the default tiers; tests/browser/webkit_crash/
-# holds the smallest page found that does the same. That is the browser's fault: such
-# a run is done again in a fresh browser, three times at most, saying so.
-# Every check must still pass in the run that counts.
+# show PARTS FOLDER: web_show.mjs with those parts, once. WebKitGTK's web
+# process used to crash under the page now and then (7 of 32 sessions of the
+# whole show on the virtual clock): a race in Skia's GPU resource cache behind
+# its accelerated canvas (tests/browser/webkit_crash/). The page's canvas now
+# asks for willReadFrequently, which keeps it off the GPU, so a crash is a
+# failure like any other.
 show() {
-  local attempt log rc=1
-  log=$(mktemp)
-  for attempt in 1 2 3 4; do
-    WEB_SHOW_PARTS=$1 node "$here/web_show.mjs" "$page_dir" "$capture" "$2" 2>&1 | tee "$log"
-    if [ "${PIPESTATUS[0]}" -eq 0 ]; then rc=0; break; fi
-    [ "$engine" = webkit ] && [ "$attempt" -lt 4 ] && grep -q 'WebProcess CRASHED' "$log" || break
-    echo "== $engine: its web process crashed (the browser's fault, above): parts $1 once more in a fresh browser"
-  done
-  rm -f "$log"
-  return $rc
+  WEB_SHOW_PARTS=$1 node "$here/web_show.mjs" "$page_dir" "$capture" "$2"
 }
 
 # Firefox's context stays suspended with no sound server: the silent show,

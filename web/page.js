@@ -162,14 +162,33 @@ const outputLatency = () => (outputLatencyUnsafe ? 0 : latency(sound.context.out
 // behind it over the last LINE_WINDOW_MS places the line (the window lets it
 // follow the two clocks' drift). A reading that falls LINE_BREAK_S behind the
 // line (the sound stalled, or was held up and starts again) starts it afresh.
-// How long a block is: the median of the context time's last jumps (one
-// block each, or two where the page reads less often than blocks come; a
-// stall's jump is one of many).
+// A line that no reading came within LINE_DROP_BLOCKS blocks of for the last
+// LINE_RECENT_MS is placed anew by those recent readings: the device played
+// on through a block the context had not rendered in time, and the context
+// now runs that much behind (in Firefox, some tens of milliseconds a few
+// times a show; a line kept for its whole window put the rows it chose up to
+// 40 ms late for two seconds each time). A reading back near the old line
+// lifts it again at once.
+// How long a block is: the mean of the context time's last jumps, leaving out
+// a stall's (over three times their median). Firefox's device asks for blocks
+// of two sizes in turn (512 and 896 frames, or 384 and 1024, at 44.1 kHz):
+// their median flipped between the two, and with it the heard time by three
+// times their difference (26 ms), a late or early picture each time. A jump
+// is one block, or two where the page reads less often than blocks come.
 // The output timestamp is not used: WebKitGTK's runs ahead of the performance
 // clock, and Firefox's is made from the output latency.
 const LINE_WINDOW_MS = 2000;
 const LINE_BREAK_S = 0.25;
-const JUMPS = 31;
+const LINE_RECENT_MS = 400;
+const LINE_DROP_BLOCKS = 2;
+const LINE_DROP_S = 0.01;
+const JUMPS = 63;
+function typicalJump(jumps) {
+  const most = 3 * [...jumps].sort((x, y) => x - y)[jumps.length >> 1];
+  let sum = 0, n = 0;
+  for (const j of jumps) if (j <= most) { sum += j; ++n; }
+  return sum / n;
+}
 function readContext(now) {
   const { ahead, jumps } = contextLine;
   const t = sound.context.currentTime;
@@ -177,7 +196,7 @@ function readContext(now) {
     if (contextLine.time >= 0 && t > contextLine.time) {
       jumps.push(t - contextLine.time);
       if (jumps.length > JUMPS) jumps.shift();
-      contextLine.block = [...jumps].sort((x, y) => x - y)[jumps.length >> 1];
+      contextLine.block = typicalJump(jumps);
     }
     contextLine.time = t;
   }
@@ -186,6 +205,10 @@ function readContext(now) {
   if (ahead.length && lead < ahead[0][1] - LINE_BREAK_S) ahead.length = 0;
   while (ahead.length && ahead[ahead.length - 1][1] <= lead) ahead.pop();
   ahead.push([now, lead]);
+  let recent = 0;
+  while (ahead[recent][0] < now - LINE_RECENT_MS) ++recent;
+  const drop = Math.max(LINE_DROP_BLOCKS * contextLine.block, LINE_DROP_S);
+  if (ahead[0][1] - ahead[recent][1] > drop) ahead.splice(0, recent);
   contextLine.lead = ahead[0][1];
 }
 function restartLine() {

@@ -392,10 +392,15 @@ try {
       // first picture comes within half a refresh of its sound, in every
       // engine, save for pictures a busy machine holds up. Taken from the
       // context time's jumps instead, pictures came a block late in Firefox
-      // and WebKitGTK (25 ms, median). On a busy machine (two busy loops and
-      // the three engines at once) the median was 19 ms in Firefox, and
-      // WebKitGTK dropped half its frames, which is all its spread shows
-      // (95% of rows within 20 ms when it keeps up): there it is only shown.
+      // and WebKitGTK (25 ms, median). Firefox's late tail (95% of rows
+      // within 26 ms, 41 ms on a busy machine) was the heard time itself
+      // moving: its block taken as the median of jumps of two sizes in turn
+      // (a 26 ms step each time it flipped), and a line kept for two seconds
+      // after the context fell behind its device. Without them 95% came
+      // within 8 ms; beside two busy loops within 27 ms, the rest mostly rows
+      // not yet reported when their picture was drawn. WebKitGTK on a busy
+      // machine dropped half its frames, which is all its spread shows (95% of
+      // rows within 20 ms when it keeps up): there it is only shown.
       check(av.median > -10 && av.median < 20, 'pictures follow the sound heard within -10..20 ms (median)');
       const frameMs = Object.values(probeSummary.rates).map((r) => r.medianMs).sort((a, b) => a - b)[0] || 16.7;
       const late = Math.round(40 + 2 * frameMs);

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "music/song.h"
 #include "music/synth.h"
+#include "tools/capture/outfile.h"
 
 using namespace vantor;
 
@@ -308,26 +310,31 @@ void write_slot_row(std::FILE* out, int s, const double* x, int n) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Written beside the name and renamed into place, so a failed run leaves
-    // the earlier table whole.
-    std::string temporary = argc > 1 ? std::string(argv[1]) + ".tmp" : std::string();
-    std::FILE* out = stdout;
-    if (argc > 1 && !(out = std::fopen(temporary.c_str(), "w"))) {
-        std::fprintf(stderr, "vantor-instruments: cannot write '%s': %s\n", argv[1],
-                     std::strerror(errno));
-        return 1;
-    }
     synthesize_samples();
     static double x[SYNTH_BUFFER_SIZE];
+    char* text = nullptr;
+    size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    if (!out) return 1;
     write_introduction(out);
     for (int s = 0; s < SAMPLE_SLOTS; ++s) write_slot_row(out, s, x, decode(s, x));
-    if (out == stdout) return std::fflush(out) == 0 ? 0 : 1;
-    const bool written = std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), argv[1]) != 0) {
-        std::fprintf(stderr, "vantor-instruments: cannot write '%s': %s\n", argv[1],
-                     std::strerror(errno));
-        std::remove(temporary.c_str());
-        return 1;
+    std::fclose(out);
+    if (argc < 2) {
+        const bool written = std::fwrite(text, 1, length, stdout) == length && std::fflush(stdout) == 0;
+        std::free(text);
+        return written ? 0 : 1;
     }
-    return 0;
+    // Through the capture tool's outputs: beside the name, renamed into place,
+    // so a failed run leaves the earlier table whole.
+    OutFile file;
+    char message[512];
+    const bool written = outfile_prepare(&file, argv[1], true, message, sizeof message) &&
+                         outfile_write_whole(file, text, length, message, sizeof message) &&
+                         (outfile_commit(&file) ||
+                          say(message, sizeof message, "cannot write '%s': %s", argv[1], std::strerror(errno)));
+    std::free(text);
+    if (written) return 0;
+    outfile_discard(&file);
+    std::fprintf(stderr, "vantor-instruments: %s\n", message);
+    return 1;
 }

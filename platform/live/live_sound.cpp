@@ -145,9 +145,15 @@ void render_frames(int16_t* out, uint32_t frames) {
     }
 }
 
+// The song goes to the output (false while a stream opened on the side waits
+// to be handed the song: it plays silence until then, and the main thread
+// alone takes from the ring).
+std::atomic<bool> handed_over{true};
+
 // What the output takes: silence until the song plays, the song after.
 bool fill(int16_t* out, uint32_t frames) {
-    if (!playing.load(std::memory_order_acquire) || held.load(std::memory_order_acquire)) {
+    if (!playing.load(std::memory_order_acquire) || held.load(std::memory_order_acquire) ||
+        !handed_over.load(std::memory_order_acquire)) {
         std::memset(out, 0, frames * 2u * static_cast<uint32_t>(sound_state.channels));
         return false;
     }
@@ -200,6 +206,61 @@ bool open_output(Output way) {
                                  : sdl_open(rate, channels, fill);
 }
 
+// Opening the server's stream again waits for the server, which a busy
+// machine (the very one that let the last stream run dry) can keep waiting
+// for seconds: it is done on a thread of its own, and the show goes on by the
+// clock meanwhile, as without a device. The thread stays for the next time,
+// as does the server's loop: a new thread for each would cost memory at each.
+enum Reopen : int { reopen_idle, reopen_asked, reopen_opened, reopen_refused };
+std::atomic<int> reopen{reopen_idle};
+SDL_Thread* reopener = nullptr;
+SDL_sem* reopen_wanted = nullptr;
+std::atomic<bool> reopener_stop{false};
+
+int reopener_main(void*) {
+    for (;;) {
+        SDL_SemWait(reopen_wanted);
+        if (reopener_stop.load()) return 0;
+        // In place of the stream that ran dry or failed, on the same loop.
+        const bool ok = pulse_open(sound_state.rate, sound_state.channels, fill);
+        if (ok) pulse_start();
+        reopen.store(ok ? reopen_opened : reopen_refused, std::memory_order_release);
+    }
+}
+
+// Asks for a new stream of the server; false when no thread can be had.
+bool ask_reopen() {
+    if (!reopener) {
+        if (!reopen_wanted) reopen_wanted = SDL_CreateSemaphore(0);
+        if (!reopen_wanted) return false;
+        reopener_stop = false;
+        reopener = SDL_CreateThread(reopener_main, "vantor-reopen", nullptr);
+        if (!reopener) return false;
+    }
+    handed_over.store(false, std::memory_order_release);
+    reopen.store(reopen_asked, std::memory_order_release);
+    SDL_SemPost(reopen_wanted);
+    return true;
+}
+
+// Before the output is closed or opened on the main thread: waits for an
+// opening under way, and takes the song back from what it opened.
+void settle_reopen() {
+    while (reopen.load(std::memory_order_acquire) == reopen_asked) SDL_Delay(1);
+    reopen.store(reopen_idle);
+    handed_over.store(true, std::memory_order_release);
+}
+
+void stop_reopener() {
+    settle_reopen();
+    if (reopener) {
+        reopener_stop = true;
+        SDL_SemPost(reopen_wanted);
+        SDL_WaitThread(reopener, nullptr);
+        reopener = nullptr;
+    }
+}
+
 // While the show plays: notices an output that went away, keeps the song up
 // with the clock meanwhile, and opens it again once it can.
 void follow_device() {
@@ -209,15 +270,11 @@ void follow_device() {
         // What the server says it has played can be off after its stream ran
         // dry unannounced, and stay off: a new stream, from the next frame the
         // old one had not taken (it takes none once dry), counts afresh.
-        pulse_close();
-        if (open_output(output)) {
-            start_output();
-            return;
-        }
         lost_heard = last_heard;
         lost_counter = now;
         last_reopen_counter = now;
         device_lost = true;
+        ask_reopen();
     }
     if (!device_lost) {
         if (!output_failed()) return;
@@ -232,6 +289,23 @@ void follow_device() {
     static int16_t scratch[CHUNK_FRAMES * 2];
     const uint64_t heard = frame_heard_now();
     while (frames_rendered.load() <= heard) render_frames(scratch, CHUNK_FRAMES);
+    if (output == Output::server) {
+        const int state = reopen.load(std::memory_order_acquire);
+        if (state == reopen_asked) return;
+        if (state == reopen_opened) {
+            // The new stream has played silence so far; the song goes on
+            // there from the next frame not taken.
+            reopen.store(reopen_idle);
+            stream_song_base = frames_rendered.load();
+            handed_over.store(true, std::memory_order_release);
+            device_lost = false;
+            return;
+        }
+        if (now - last_reopen_counter < frequency) return;
+        last_reopen_counter = now;
+        ask_reopen();
+        return;
+    }
     if (now - last_reopen_counter < frequency) return;
     last_reopen_counter = now;
     if (!open_output(output)) return;
@@ -291,6 +365,7 @@ uint32_t sound_device_position() {
 
 void sound_device_free() {
     // Closing the output ends its calls to fill, so the player is free after.
+    stop_reopener();
     if (output == Output::server) pulse_close();
     if (output == Output::sdl) sdl_close();
     output = Output::none;
@@ -327,6 +402,7 @@ void sound_device_tempo(double factor) {
 // ahead can be dropped and the player moved; the output opens again on the
 // song from the row on, as after a device came back.
 void sound_device_seek(uint32_t row_index) {
+    settle_reopen();
     if (output == Output::server) pulse_close();
     if (output == Output::sdl) sdl_close();
     SDL_LockMutex(mixing);

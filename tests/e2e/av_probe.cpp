@@ -36,6 +36,9 @@
 // write, as a busy machine would: longer than the stream holds, it runs dry.
 // The server's first word after that that it ran dry is logged but kept from
 // the program, as a server starved along with it was seen to keep it.
+// With VANTOR_AV_SLOW_OPEN_MS set too, every stream opened after the first
+// waits that long for the server, as a server starved along with the program
+// keeps an opening waiting: the pictures must not wait with it.
 //
 // With VANTOR_AV_PASSES naming a file, the probe writes into it the first
 // frames of every pass of a loop, a line each as they are shown:
@@ -194,6 +197,13 @@ void record_source(const char* source, const char* path, int rate, int channels)
 std::atomic<bool> stall_asked{false};
 std::atomic<bool> stall_taken{false};
 int64_t stall_ns = 0;
+int64_t slow_open_ns = 0;
+std::atomic<int> streams_opened{0};
+
+void sleep_ns(int64_t ns) {
+    const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    nanosleep(&t, nullptr);
+}
 
 void ask_stall(int) {
     stall_asked = true;
@@ -233,6 +243,8 @@ struct Start {
             stall_ns = std::atoll(ms) * 1000000;
             std::signal(SIGUSR1, ask_stall);
         }
+        if (const char* ms = std::getenv("VANTOR_AV_SLOW_OPEN_MS"))
+            slow_open_ns = std::atoll(ms) * 1000000;
 #endif
     }
 } start;
@@ -251,8 +263,7 @@ int __real_pa_stream_begin_write(pa_stream* s, void** data, size_t* bytes);
 
 int __wrap_pa_stream_begin_write(pa_stream* s, void** data, size_t* bytes) {
     if (stall_asked.exchange(false)) {
-        const timespec t{static_cast<time_t>(stall_ns / 1000000000), static_cast<long>(stall_ns % 1000000000)};
-        nanosleep(&t, nullptr);
+        sleep_ns(stall_ns);
         stall_taken = true;
     }
     return __real_pa_stream_begin_write(s, data, bytes);
@@ -262,6 +273,7 @@ int __wrap_pa_stream_begin_write(pa_stream* s, void** data, size_t* bytes) {
 // the program asks for them or not.
 pa_stream* __wrap_pa_stream_new(pa_context* c, const char* name, const pa_sample_spec* ss,
                                 const pa_channel_map* map) {
+    if (streams_opened.fetch_add(1) > 0 && slow_open_ns > 0) sleep_ns(slow_open_ns);
     pa_stream* s = __real_pa_stream_new(c, name, ss, map);
     record('o', now_ns(), 0, 0);
     program_underflow = nullptr;

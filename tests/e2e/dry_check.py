@@ -17,8 +17,10 @@ two seconds (a stream that ran dry leaves a gap, and the recording is
 shifted against the song from there on). The median lag before the stall and
 the median from three seconds after the stream was opened again must be
 within MAX_MS of each other (default 30: a frame, and what a busy machine
-spreads it by; the fault this catches moved it by 150 ms and more). Needs
-numpy; exits 1 on failure."""
+spreads it by; the fault this catches moved it by 150 ms and more). The
+pictures must not have stood still while the stream was opened again: no
+gap between frames from the stall on longer than MAX_GAP_MS (0.75 s, half of
+what the probe keeps the opening waiting). Needs numpy; exits 1 on failure."""
 import bisect
 import sys
 import wave
@@ -31,6 +33,7 @@ WINDOW = RATE // 2
 SEARCH = 3 * RATE
 STRETCH_NS = 2e9
 SETTLE_NS = 3e9
+MAX_GAP_MS = 750
 
 
 def mono(a):
@@ -41,10 +44,12 @@ def main():
     events, recording_path, reference_path, stall = sys.argv[1:5]
     stall = int(stall)
     max_ms = float(sys.argv[5]) if len(sys.argv) > 5 else 30.0
-    frames, heard_ns, heard_frame, opened = [], [], [], []
+    frames, heard_ns, heard_frame, opened, every_frame = [], [], [], [], []
     with open(events) as f:
         for line in f:
             p = line.split()
+            if p[0] == "frame":
+                every_frame.append(int(p[1]))
             if p[0] == "frame" and len(p) == 5 and p[4] != "0" and int(p[2]) not in (0, 0xFFFFFFFF):
                 word = int(p[2])
                 frames.append((int(p[1]), ((word & 0xFFFF) * 128 + (word >> 16)) * ROW_FRAMES))
@@ -107,6 +112,12 @@ def main():
     print(f"the stream was opened {len(opened)} times, {len(again)} after it ran dry; "
           f"the pictures lag the sound by {b:.1f} ms before ({len(before)} frames), "
           f"{a:.1f} ms from {SETTLE_NS / 1e9:.0f} s after it opened again ({len(after)} frames)")
+    since = [t for t in every_frame if t >= stall]
+    gap = max((b2 - a2 for a2, b2 in zip(since, since[1:])), default=0) / 1e6
+    print(f"the longest gap between frames from the stall on: {gap:.1f} ms")
+    if gap > MAX_GAP_MS:
+        sys.exit(f"FAIL: the pictures stood still for {gap:.0f} ms while the stream was "
+                 f"opened again (limit {MAX_GAP_MS} ms)")
     if abs(a - b) > max_ms:
         sys.exit(f"FAIL: the lag moved by {a - b:+.1f} ms after the stream ran dry "
                  f"(limit {max_ms:.0f} ms)")

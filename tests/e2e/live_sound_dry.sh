@@ -6,7 +6,9 @@
 # as a busy machine does, and keeps the server's word that it ran dry from
 # the program, as a server starved along with it does. The program must open
 # its stream again, and the pictures' lag behind the sound the sink played
-# must come back to what it was before (tests/e2e/dry_check.py).
+# must come back to what it was before (tests/e2e/dry_check.py). The new
+# stream is slow to open, as the starved server's was: the pictures go on
+# meanwhile.
 #   live_sound_dry.sh PROBE CAPTURE_TOOL [OUT_DIR]
 # OUT_DIR keeps the recording and the events (default: a temporary folder
 # that is removed). Exits 77 (skipped) when the X or sound server tools or
@@ -30,7 +32,7 @@ new_sink vantor_dry >/dev/null || exit 1
 
 events=$out/events.log
 rm -f "$events"
-VANTOR_AV_STALL_MS=1500 VANTOR_AV_STREAM=$events VANTOR_AV_RECORD=vantor_dry.monitor \
+VANTOR_AV_STALL_MS=1500 VANTOR_AV_SLOW_OPEN_MS=1500 VANTOR_AV_STREAM=$events VANTOR_AV_RECORD=vantor_dry.monitor \
   VANTOR_AV_RECORD_FILE="$out/played.raw" "$probe" --start --rate 48000 &
 pid=$!
 # frames_shown N: N frames of the song shown so far.

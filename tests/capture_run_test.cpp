@@ -137,7 +137,9 @@ struct Probe {
     AVRational frame_rate{0, 1}, real_rate{0, 1};
     std::string profile, pixel_format;
     int64_t video_frames = 0;
-    double video_seconds = 0, audio_seconds = 0, seconds = 0;
+    // video_seconds as the stream says; video_end_seconds where its last
+    // packet ends (a GIF's stream says nothing of its length).
+    double video_seconds = 0, video_end_seconds = 0, audio_seconds = 0, seconds = 0;
     int sample_rate = 0, channels = 0;
     std::string video_codec, audio_codec;
 };
@@ -172,9 +174,14 @@ Probe probe(const std::string& path) {
         }
     }
     AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(f, packet) >= 0) {
-        if (f->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+    while (packet && av_read_frame(f, packet) >= 0) {
+        const AVStream* s = f->streams[packet->stream_index];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             ++p.video_frames;
+            p.video_end_seconds = std::max(
+                p.video_end_seconds,
+                static_cast<double>(packet->pts + packet->duration) * av_q2d(s->time_base));
+        }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
@@ -223,45 +230,6 @@ TEST_F(CaptureRun, TenSecondsToMp4) {
     EXPECT_EQ(p.channels, 2);
 }
 
-// What ffmpeg's demuxer (a forum's or chat's own tools) reads of a file's
-// first video stream: its codec, size, packets and how long they last.
-struct Probed {
-    bool opened = false;
-    std::string codec;
-    int width = 0, height = 0;
-    long packets = 0;
-    double seconds = 0;
-};
-
-Probed probe_video(const std::string& file) {
-    Probed p;
-    AVFormatContext* f = nullptr;
-    if (avformat_open_input(&f, file.c_str(), nullptr, nullptr) < 0) return p;
-    const int index = avformat_find_stream_info(f, nullptr) < 0
-                          ? -1
-                          : av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index >= 0) {
-        const AVStream* st = f->streams[index];
-        p.opened = true;
-        p.codec = avcodec_get_name(st->codecpar->codec_id);
-        p.width = st->codecpar->width;
-        p.height = st->codecpar->height;
-        int64_t end = 0;
-        AVPacket* packet = av_packet_alloc();
-        while (packet && av_read_frame(f, packet) >= 0) {
-            if (packet->stream_index == index) {
-                ++p.packets;
-                end = std::max(end, packet->pts + packet->duration);
-            }
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        p.seconds = static_cast<double>(end) * av_q2d(st->time_base);
-    }
-    avformat_close_input(&f);
-    return p;
-}
-
 TEST_F(CaptureRun, AGifOfAMomentIsSmallAndLastsAsLong) {
     // Scene 1 up to order 0 row 40: 2.17 s at the GIF's 25 frames a second of
     // the 60 fps show, each frame 4 hundredths, at the show's own 320x200.
@@ -271,15 +239,15 @@ TEST_F(CaptureRun, AGifOfAMomentIsSmallAndLastsAsLong) {
     const size_t frames = hash_lines(r.out).size();
     ASSERT_GT(frames, 10u);
     // What a forum's or chat's own tools (ffmpeg's) make of it.
-    const Probed p = probe_video(path("m.gif"));
-    ASSERT_TRUE(p.opened);
-    EXPECT_EQ(p.codec, "gif");
+    const Probe p = probe(path("m.gif"));
+    ASSERT_EQ(p.video_streams, 1);
+    EXPECT_EQ(p.video_codec, "gif");
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 200);
     // A frame the one before already shows is not written again.
-    EXPECT_GT(p.packets, 0);
-    EXPECT_LE(p.packets, static_cast<long>(frames));
-    EXPECT_NEAR(p.seconds, frames / 25.0, 0.011);
+    EXPECT_GT(p.video_frames, 0);
+    EXPECT_LE(p.video_frames, static_cast<int64_t>(frames));
+    EXPECT_NEAR(p.video_end_seconds, frames / 25.0, 0.011);
     EXPECT_LT(fs::file_size(path("m.gif")), 1u << 20);
 }
 

@@ -46,12 +46,25 @@ int nearest(uint32_t rgb) {
     return best;
 }
 
-Decoded decode(const std::string& path) {
-    Decoded out;
+// A video file read back: every picture as 0x00RRGGBB at width x height,
+// each packet's duration in the stream's time base.
+struct ReadBack {
+    std::vector<std::vector<uint32_t>> pictures;
+    std::vector<int64_t> durations;
+    AVRational time_base{0, 1};
+};
+
+ReadBack read_back(const std::string& path, int width, int height) {
+    ReadBack out;
     AVFormatContext* f = nullptr;
     if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return out;
-    avformat_find_stream_info(f, nullptr);
-    const int index = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int index = avformat_find_stream_info(f, nullptr) < 0
+                          ? -1
+                          : av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        avformat_close_input(&f);
+        return out;
+    }
     const AVStream* st = f->streams[index];
     out.time_base = st->time_base;
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -60,23 +73,24 @@ Decoded decode(const std::string& path) {
     avcodec_open2(c, codec, nullptr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    uint32_t pixel[W * H];
     auto take = [&] {
         while (avcodec_receive_frame(c, frame) == 0) {
-            SwsContext* sws = sws_getContext(W, H, static_cast<AVPixelFormat>(frame->format), W, H,
-                                             AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
-            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(pixel)};
-            const int stride[1] = {W * 4};
-            sws_scale(sws, frame->data, frame->linesize, 0, H, dst, stride);
+            std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
+            SwsContext* sws =
+                sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width,
+                               height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(picture.data())};
+            const int stride[1] = {width * 4};
+            sws_scale(sws, frame->data, frame->linesize, 0, height, dst, stride);
             sws_freeContext(sws);
-            out.pictures.push_back(nearest(pixel[W * H / 2 + W / 2] & 0xFFFFFF));
+            for (uint32_t& p : picture) p &= 0xFFFFFF;
+            out.pictures.push_back(std::move(picture));
         }
     };
     while (av_read_frame(f, packet) >= 0) {
         if (packet->stream_index == index) {
             out.durations.push_back(packet->duration);
-            avcodec_send_packet(c, packet);
-            take();
+            if (avcodec_send_packet(c, packet) == 0) take();
         }
         av_packet_unref(packet);
     }
@@ -86,6 +100,16 @@ Decoded decode(const std::string& path) {
     av_packet_free(&packet);
     avcodec_free_context(&c);
     avformat_close_input(&f);
+    return out;
+}
+
+Decoded decode(const std::string& path) {
+    ReadBack r = read_back(path, W, H);
+    Decoded out;
+    out.durations = std::move(r.durations);
+    out.time_base = r.time_base;
+    for (const std::vector<uint32_t>& picture : r.pictures)
+        out.pictures.push_back(nearest(picture[W * H / 2 + W / 2]));
     return out;
 }
 
@@ -135,44 +159,8 @@ TEST(CaptureVideo, EachSlotHoldsThePictureOnScreenAtItsStart) {
     fs::remove_all(dir);
 }
 
-// Every picture of a video file as 0x00RRGGBB, at width x height.
 std::vector<std::vector<uint32_t>> pictures_of(const std::string& path, int width, int height) {
-    std::vector<std::vector<uint32_t>> out;
-    AVFormatContext* f = nullptr;
-    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return out;
-    avformat_find_stream_info(f, nullptr);
-    const int index = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(f->streams[index]->codecpar->codec_id);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(c, f->streams[index]->codecpar);
-    avcodec_open2(c, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto take = [&] {
-        while (avcodec_receive_frame(c, frame) == 0) {
-            std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
-            SwsContext* sws =
-                sws_getContext(width, height, static_cast<AVPixelFormat>(frame->format), width,
-                               height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
-            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(picture.data())};
-            const int stride[1] = {width * 4};
-            sws_scale(sws, frame->data, frame->linesize, 0, height, dst, stride);
-            sws_freeContext(sws);
-            for (uint32_t& p : picture) p &= 0xFFFFFF;
-            out.push_back(std::move(picture));
-        }
-    };
-    while (av_read_frame(f, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(c, packet) == 0) take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(c, nullptr);
-    take();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&c);
-    avformat_close_input(&f);
-    return out;
+    return read_back(path, width, height).pictures;
 }
 
 TEST(CaptureVideo, EachGifPictureGetsAPaletteOfItsOwnAndKeepsWholeBlocks) {
@@ -274,8 +262,10 @@ TEST(CaptureVideo, AGifPictureOfManyColoursComesNearAndAStillOneAddsNothing) {
     // pixel within a step and a half of its colour.
     EXPECT_LE(worst, 24);
     EXPECT_EQ(decoded[1][SW * 10 + 20], 0xFFFFFFu);
-    for (int i = 0; i < SW * SH; ++i)
-        if (i != SW * 10 + 20) ASSERT_EQ(decoded[1][i], decoded[0][i]) << i;
+    for (int i = 0; i < SW * SH; ++i) {
+        if (i == SW * 10 + 20) continue;
+        ASSERT_EQ(decoded[1][i], decoded[0][i]) << i;
+    }
     EXPECT_EQ(decoded[2], few);
     fs::remove_all(dir);
 }

@@ -55,7 +55,9 @@ ReducedRun run_reduced(int jump_from, int jump_to, void (*queue)() = nullptr) {
     ReducedRun run;
     run.jump_from = jump_from;
     run.jump_to = jump_to;
-    offline_start_run(FPS, Settings{.reduce_flashing = 1});
+    Settings settings;
+    settings.reduce_flashing = 1;
+    offline_start_run(FPS, settings);
     if (queue) queue();
     offline_set_sink(record, &run);
     EXPECT_EQ(run_start_up(), 1);

@@ -301,13 +301,13 @@ void follow_device() {
             device_lost = false;
             return;
         }
-        if (now - last_reopen_counter < frequency) return;
-        last_reopen_counter = now;
-        ask_reopen();
-        return;
     }
     if (now - last_reopen_counter < frequency) return;
     last_reopen_counter = now;
+    if (output == Output::server) {
+        ask_reopen();
+        return;
+    }
     if (!open_output(output)) return;
     device_lost = false;
     start_output();
